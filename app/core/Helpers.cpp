@@ -1,0 +1,63 @@
+#include "app/core/Helpers.h"
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string BytesToHexWith(const TBytes& bytes, const char* digits) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string NewBytesToHex(const TBytes& bytes) { return BytesToHexWith(bytes, "0123456789abcdef"); }
+
+std::string BytesToHex(const TBytes& bytes) { return BytesToHexWith(bytes, "0123456789ABCDEF"); }
+
+TBytes NewHexToBytes(const std::string& text) {
+    if (text.size() % 2 != 0) throw EHexArgumentError("Hex string has an odd length");
+    TBytes bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int high = HexValue(text[2 * i]);
+        int low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) throw EHexArgumentError("Invalid hex character in \"" + text.substr(2 * i, 2) + "\"");
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return bytes;
+}
+
+TBytes HexToBytes(const std::string& text) {
+    TBytes bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int high = HexValue(text[2 * i]);
+        int low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            throw EHexConvertError("'" + text.substr(2 * i, 2) + "' is not a valid hexadecimal value");
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return bytes;
+}
+
+void SecureZero(void* data, size_t size) {
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+    while (size--) *p++ = 0;
+}
+
+void ZeroString(std::string& s) {
+    if (!s.empty()) SecureZero(s.data(), s.size());
+}
+
+void ZeroBytes(TBytes& bytes) {
+    if (!bytes.empty()) SecureZero(bytes.data(), bytes.size());
+}

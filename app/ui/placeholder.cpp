@@ -1,0 +1,1 @@
+// Filled by the window sources of app/ui, security/ui and device/ui.

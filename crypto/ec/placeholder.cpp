@@ -1,0 +1,1 @@
+// Filled by the big-integer and elliptic-curve sources of this folder.

@@ -1,0 +1,1 @@
+// Filled by the hash, AES and secure-random sources of this folder.

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# One entry point for setting up, building, running, testing and benchmarking.
+#   ./dev.sh run     install what is missing, build, start the application
+#   ./dev.sh test    install what is missing, build with sanitizers, run every test
+#   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
+# Works as root or through sudo; safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev)
+# Tests cross-check against independent implementations and fake servers and devices.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
+  python3 python3-ecdsa python3-pycryptodome python3-nacl ent xvfb xauth)
+BENCH_PACKAGES=(libbenchmark-dev libssl-dev libsecp256k1-dev libgmp-dev)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+case "${1:-}" in
+  run)
+    install_missing "${BUILD_PACKAGES[@]}"
+    cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build build/app -j "$(jobs)"
+    exec ./build/app/app/zaviruduza
+    ;;
+  test)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_TESTS=ON -DZD_SANITIZE=ON
+    cmake --build build/test -j "$(jobs)"
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build/test --output-on-failure -j "$(jobs)"
+    ;;
+  bench)
+    install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_BENCH=ON -DZD_APP=OFF
+    cmake --build build/bench -j "$(jobs)"
+    for program in build/bench/bench/*/bench_*; do
+      [ -x "$program" ] || continue
+      echo "== $program"
+      "$program" "${@:2}"
+    done
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,1 @@
+// Filled by the serial-port and device-protocol sources of this folder.

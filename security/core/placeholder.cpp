@@ -1,0 +1,1 @@
+// Filled by the password, scrambler and key-file sources of this folder.
