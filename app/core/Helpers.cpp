@@ -49,15 +49,6 @@ TBytes HexToBytes(const std::string& text) {
     return bytes;
 }
 
-void SecureZero(void* data, size_t size) {
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-    while (size--) *p++ = 0;
-}
-
 void ZeroString(std::string& s) {
     if (!s.empty()) SecureZero(s.data(), s.size());
-}
-
-void ZeroBytes(TBytes& bytes) {
-    if (!bytes.empty()) SecureZero(bytes.data(), bytes.size());
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using TBytes = std::vector<uint8_t>;
+#include "platform/Bytes.h"
 
 // Raised by NewHexToBytes for an odd length or a character that is not a hex digit.
 class EHexArgumentError : public std::invalid_argument {
@@ -37,7 +37,3 @@ TBytes HexToBytes(const std::string& text);
 // Overwrites every character of s with '\0' in place, keeping its length.
 // std::string never shares its buffer, so no other string is touched.
 void ZeroString(std::string& s);
-
-// Overwrites every byte with zero in a way the optimiser cannot drop.
-void ZeroBytes(TBytes& bytes);
-void SecureZero(void* data, size_t size);

@@ -1,0 +1,10 @@
+#include "platform/Bytes.h"
+
+void SecureZero(void* data, size_t size) {
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+    while (size--) *p++ = 0;
+}
+
+void ZeroBytes(TBytes& bytes) {
+    if (!bytes.empty()) SecureZero(bytes.data(), bytes.size());
+}
