@@ -1,0 +1,25 @@
+#pragma once
+// Inversion modulo an odd number by the binary extended Euclid on word arrays
+// (least significant word first). Not constant time.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ISecureRandom;
+
+class TMod {
+ public:
+  // Class start-up (makes the class random source); every entry point calls it lazily.
+  static void Boot();
+
+  // z = x^-1 mod p for odd p of len words and 0 < x < p coprime to p.
+  // x zero: EArgumentCryptoException "cannot be 0, "x"". An even p raises
+  // EArgumentCryptoException "Modulus must be Odd"; an x sharing a factor with p raises
+  // EArithmeticCryptoException "Numbers not Relatively Prime." (never loops).
+  static void Invert(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t* z);
+  // Same on arrays; p and x must have the same length, z is resized to it.
+  static void Invert(const std::vector<uint32_t>& p, const std::vector<uint32_t>& x, std::vector<uint32_t>& z);
+  // Divides u (uLen words) by its largest power of two and x (len words, signed carry
+  // xc) by the same power of two modulo p; returns the new carry (0 or -1).
+  static int32_t InversionStep(int32_t len, const uint32_t* p, uint32_t* u, int32_t uLen, uint32_t* x, int32_t xc);
+};
