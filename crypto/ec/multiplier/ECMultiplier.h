@@ -13,11 +13,11 @@ public:
     virtual std::shared_ptr<IECPoint> Multiply(const std::shared_ptr<IECPoint>& p, const TBigInteger& k) = 0;
 };
 
-class IAbstractECMultiplier : public IECMultiplier {
+class IAbstractECMultiplier : public virtual IECMultiplier {
 public:
     virtual std::shared_ptr<IECPoint> MultiplyPositive(const std::shared_ptr<IECPoint>& p, const TBigInteger& k) = 0;
 };
 
-class IFixedPointCombMultiplier : public IAbstractECMultiplier {};
-class IGlvMultiplier : public IAbstractECMultiplier {};
-class IWNafL2RMultiplier : public IAbstractECMultiplier {};
+class IFixedPointCombMultiplier : public virtual IAbstractECMultiplier {};
+class IGlvMultiplier : public virtual IAbstractECMultiplier {};
+class IWNafL2RMultiplier : public virtual IAbstractECMultiplier {};
