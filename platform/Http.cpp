@@ -1,0 +1,160 @@
+#include "platform/Http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "platform/Settings.h"
+
+namespace zd {
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    HttpResponse* response;
+    size_t maxBody;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    if (transfer->response->body.size() + bytes > transfer->maxBody) {
+        transfer->tooLarge = true;
+        return 0;  // makes libcurl stop with CURLE_WRITE_ERROR
+    }
+    transfer->response->body.append(data, bytes);
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    std::string line(data, bytes);
+    // A new status line (after a redirect or a 100 Continue) starts a new header set.
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->response->headers.clear();
+        return bytes;
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        transfer->response->headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+    }
+    return bytes;
+}
+
+// A message that names the failure but never the URL (it may carry an API key).
+std::string DescribeFailure(CURLcode code) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return "HTTP request timed out";
+        case CURLE_COULDNT_CONNECT: return "HTTP connection refused or unreachable";
+        case CURLE_COULDNT_RESOLVE_HOST: return "HTTP host could not be resolved";
+        case CURLE_PEER_FAILED_VERIFICATION: return "HTTPS certificate verification failed";
+        case CURLE_SSL_CONNECT_ERROR: return "HTTPS handshake failed";
+        case CURLE_GOT_NOTHING: return "HTTP server closed the connection without an answer";
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR: return "HTTP connection dropped during the answer";
+        default: return std::string("HTTP request failed: ") + curl_easy_strerror(code);
+    }
+}
+
+}  // namespace
+
+std::string HttpResponse::Header(const std::string& name) const {
+    auto found = headers.find(Lower(name));
+    return found == headers.end() ? std::string() : found->second;
+}
+
+HttpClient::HttpClient()
+    : connectTimeoutMs_(static_cast<long>(
+          Settings::Instance().GetInt(kHttpConnectTimeoutKey, kDefaultHttpConnectTimeoutMs))),
+      timeoutMs_(static_cast<long>(Settings::Instance().GetInt(kHttpTimeoutKey, kDefaultHttpTimeoutMs))) {
+    GlobalInitOnce();
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers) {
+    return Perform(url, nullptr, headers);
+}
+
+HttpResponse HttpClient::Post(const std::string& url, const std::string& body, const HttpHeaders& headers) {
+    return Perform(url, &body, headers);
+}
+
+HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody,
+                                 const HttpHeaders& headers) {
+    CURL* curl = curl_easy_init();
+    if (!curl) throw HttpError("HTTP client could not be created");
+
+    HttpResponse response;
+    Transfer transfer{&response, maxBodyBytes_};
+    struct curl_slist* list = nullptr;
+    for (const auto& [name, value] : headers) {
+        std::string line = name + ": " + value;
+        struct curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) {
+            curl_slist_free_all(list);
+            curl_easy_cleanup(curl);
+            throw HttpError("HTTP client could not set a header");
+        }
+        list = grown;
+    }
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs_);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (postBody) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+
+    if (transfer.tooLarge) throw HttpError("HTTP answer is larger than allowed");
+    if (code != CURLE_OK) throw HttpError(DescribeFailure(code));
+    response.status = status;
+    return response;
+}
+
+}  // namespace zd

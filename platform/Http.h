@@ -1,0 +1,76 @@
+#pragma once
+// A small synchronous HTTP(S) client over libcurl.
+//
+// - TLS peer and host verification are always on; there is no switch to turn them off.
+//   Tests talk plain http:// to servers on 127.0.0.1.
+// - Connect and total time-outs come from the settings "http_connect_timeout_ms"
+//   (default 10000) and "http_timeout_ms" (default 30000), read when the client is
+//   made; a caller may change them afterwards.
+// - Every answer that arrives is returned with its status code, headers and body,
+//   whatever the status; transport failures (no connection, time-out, TLS failure,
+//   connection dropped mid-answer, body above the size cap) raise zd::HttpError.
+// - URLs and header values are never logged or put into error messages: they may carry
+//   API keys.
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd {
+
+// Request headers, sent in this order ("Name", "value").
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpResponse {
+    long status = 0;                             // HTTP status code of the final answer
+    std::string body;                            // raw body bytes
+    std::map<std::string, std::string> headers;  // response headers, names in lower case
+                                                 // (a repeated name keeps the last value)
+
+    bool IsSuccess() const { return status >= 200 && status <= 299; }
+    // Value of a response header by name (any case), or "" when absent.
+    std::string Header(const std::string& name) const;
+};
+
+// Transport failure: the request did not produce a complete HTTP answer.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Settings keys and built-in defaults of the time-outs.
+inline constexpr const char* kHttpConnectTimeoutKey = "http_connect_timeout_ms";
+inline constexpr const char* kHttpTimeoutKey = "http_timeout_ms";
+inline constexpr long kDefaultHttpConnectTimeoutMs = 10000;
+inline constexpr long kDefaultHttpTimeoutMs = 30000;
+// Answers larger than this are refused (HttpError), so a faulty server cannot exhaust memory.
+inline constexpr size_t kDefaultHttpMaxBodyBytes = 64u * 1024u * 1024u;
+
+class HttpClient {
+public:
+    HttpClient();  // time-outs from the settings
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void SetConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
+    void SetTimeoutMs(long ms) { timeoutMs_ = ms; }
+    void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
+    long ConnectTimeoutMs() const { return connectTimeoutMs_; }
+    long TimeoutMs() const { return timeoutMs_; }
+
+    HttpResponse Get(const std::string& url, const HttpHeaders& headers = {});
+    // POST of a text body; set "Content-Type" in headers (e.g. application/json).
+    HttpResponse Post(const std::string& url, const std::string& body, const HttpHeaders& headers = {});
+
+private:
+    HttpResponse Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers);
+
+    long connectTimeoutMs_;
+    long timeoutMs_;
+    size_t maxBodyBytes_ = kDefaultHttpMaxBodyBytes;
+};
+
+}  // namespace zd
