@@ -1,0 +1,190 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for network tests (header-only, cpp-httplib).
+//
+//   FakeHttpServer server;                       // listens on a free port at once
+//   server.On("GET", "/dat/.*", FakeHttpServer::Body(std::string(131072, 'x')));
+//   std::string base = server.BaseUrl();         // "http://127.0.0.1:PORT"
+//   ... run the client against base ...
+//   server.Requests();  server.Paths();          // what was asked for, in order
+//
+// Routes can be added or replaced at any time (also while requests run): the route added
+// last that matches the method and the whole path wins; no match answers 404.
+// Ready-made handlers cover the failure cases of client tests: a status with or without
+// a body, a connection dropped in the middle of the answer, a slow answer.
+// Link the test with Threads (zd_gtest does).
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeHttpServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    struct Request {
+        std::string method;
+        std::string path;                            // without the query
+        std::map<std::string, std::string> params;   // query parameters
+        std::map<std::string, std::string> headers;  // as sent (names as httplib gives them)
+        std::string body;
+    };
+
+    FakeHttpServer() {
+        Handler dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+        server_.Get(".*", dispatch);
+        server_.Post(".*", dispatch);
+        server_.Put(".*", dispatch);
+        server_.Delete(".*", dispatch);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("FakeHttpServer: no free port on 127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!server_.is_running()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                Stop();
+                throw std::runtime_error("FakeHttpServer: server did not start");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    ~FakeHttpServer() { Stop(); }
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    void Stop() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    int Port() const { return port_; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // method: "GET", "POST", "PUT", "DELETE"; pathRegex must match the whole path.
+    void On(const std::string& method, const std::string& pathRegex, Handler handler) {
+        std::lock_guard<std::mutex> guard(lock_);
+        routes_.push_back(Route{method, std::regex(pathRegex), std::move(handler)});
+    }
+    void ClearRoutes() {
+        std::lock_guard<std::mutex> guard(lock_);
+        routes_.clear();
+    }
+
+    std::vector<Request> Requests() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_;
+    }
+    std::vector<std::string> Paths() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<std::string> paths;
+        for (const auto& r : requests_) paths.push_back(r.path);
+        return paths;
+    }
+    size_t RequestCount() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_.size();
+    }
+    void ClearRequests() {
+        std::lock_guard<std::mutex> guard(lock_);
+        requests_.clear();
+    }
+
+    // ---- ready-made handlers ----
+
+    // Status with a body (none for 204 and 304, which carry no body by definition).
+    static Handler Status(int status, std::string body = std::string(),
+                          std::string contentType = "text/plain") {
+        return [=](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            if (!body.empty()) res.set_content(body, contentType);
+        };
+    }
+
+    // 200 with the body.
+    static Handler Body(std::string body, std::string contentType = "application/octet-stream") {
+        return Status(200, std::move(body), std::move(contentType));
+    }
+
+    // 200 announcing announcedLength bytes, sending only the first bytesBeforeDrop of
+    // body (repeated as needed), then closing the connection.
+    static Handler Drop(size_t bytesBeforeDrop, size_t announcedLength, char fill = 'r') {
+        return [=](const httplib::Request&, httplib::Response& res) {
+            res.status = 200;
+            auto sent = std::make_shared<size_t>(0);
+            res.set_content_provider(announcedLength, "application/octet-stream",
+                                     [=](size_t, size_t, httplib::DataSink& sink) {
+                                         if (*sent >= bytesBeforeDrop) return false;  // drop
+                                         std::string chunk(bytesBeforeDrop - *sent, fill);
+                                         sink.write(chunk.data(), chunk.size());
+                                         *sent += chunk.size();
+                                         return true;
+                                     });
+        };
+    }
+
+    // Waits delay, then answers as inner does.
+    static Handler Slow(std::chrono::milliseconds delay, Handler inner) {
+        return [=](const httplib::Request& req, httplib::Response& res) {
+            std::this_thread::sleep_for(delay);
+            inner(req, res);
+        };
+    }
+
+    // Answers with the request's method, path, body and headers echoed as plain text
+    // lines ("method GET", "path /x", "body ...", "header Name: value"), status 200.
+    static Handler Echo() {
+        return [](const httplib::Request& req, httplib::Response& res) {
+            std::string text = "method " + req.method + "\npath " + req.path + "\nbody " + req.body + "\n";
+            for (const auto& [name, value] : req.headers) text += "header " + name + ": " + value + "\n";
+            res.set_content(text, "text/plain");
+        };
+    }
+
+private:
+    struct Route {
+        std::string method;
+        std::regex path;
+        Handler handler;
+    };
+
+    void Dispatch(const httplib::Request& req, httplib::Response& res) {
+        Handler handler;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            Request record;
+            record.method = req.method;
+            record.path = req.path;
+            for (const auto& [k, v] : req.params) record.params[k] = v;
+            for (const auto& [k, v] : req.headers) record.headers[k] = v;
+            record.body = req.body;
+            requests_.push_back(std::move(record));
+            for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+                if (it->method == req.method && std::regex_match(req.path, it->path)) {
+                    handler = it->handler;
+                    break;
+                }
+            }
+        }
+        if (handler) {
+            handler(req, res);
+        } else {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+        }
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex lock_;
+    std::vector<Route> routes_;
+    std::vector<Request> requests_;
+};
