@@ -21,10 +21,6 @@ public:
     // a·P + b·Q (Q imported onto P's curve), checked.
     static std::shared_ptr<IECPoint> SumOfTwoMultiplies(const std::shared_ptr<IECPoint>& P, const TBigInteger& a,
                                                         const std::shared_ptr<IECPoint>& Q, const TBigInteger& b);
-    // Sum of ks[i]·ps[i], checked.
-    static std::shared_ptr<IECPoint> SumOfMultiplies(const std::vector<std::shared_ptr<IECPoint>>& ps,
-                                                     const std::vector<TBigInteger>& ks);
-
     // p on curve object c; EArgumentCryptoException "Point Must be on the Same Curve"
     // when c is not equal to p's curve.
     static std::shared_ptr<IECPoint> ImportPoint(const std::shared_ptr<IECCurve>& c, const std::shared_ptr<IECPoint>& p);

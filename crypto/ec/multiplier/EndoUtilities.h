@@ -2,19 +2,19 @@
 // GLV scalar splitting and cached endomorphism images of points ("ec_endo").
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <array>
 
 class IECEndomorphism;
 class IECPoint;
 class IScalarSplitParameters;
-class TBigInteger;
+#include "crypto/ec/bigint/BigInteger.h"
 
 class TEndoUtilities {
 public:
     static constexpr const char* PRECOMP_NAME = "ec_endo";
 
     // [a, b] with a + b·lambda ≡ k (mod n).
-    static std::vector<TBigInteger> DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p, const TBigInteger& k);
+    static std::array<TBigInteger, 2> DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p, const TBigInteger& k);
     // round(k·|g| / 2^t), negated when g is negative.
     static TBigInteger CalculateB(const TBigInteger& k, const TBigInteger& g, int32_t t);
     // The endomorphism's image of p, cached on p.
