@@ -1,6 +1,61 @@
 #include "app/core/ChainKey.h"
 
-// Temporary body: the real one follows.
-std::string GetModifyPrivateKey(const std::string&, const std::string&) {
-    throw EKeyDerivationError("not implemented yet");
+#include <algorithm>
+
+#include "app/core/Helpers.h"
+#include "app/core/KeyGeneration.h"
+
+namespace {
+
+constexpr size_t kMasterKeyHexLength = 64;
+constexpr size_t kMaxTickerLength = 32;
+constexpr int kMaxAttempts = 31;
+
+struct TWipedString {
+    std::string text;
+    ~TWipedString() { ZeroString(text); }
+};
+
+struct TWipedBytes {
+    TBytes bytes;
+    ~TWipedBytes() { ZeroBytes(bytes); }
+};
+
+// Upper case for ASCII letters only: the result must not depend on the user's locale
+// (a Turkish locale would turn 'i' into a dotted capital I).
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string GetModifyPrivateKey(const std::string& PrivKeyHex, const std::string& Key) {
+    if (PrivKeyHex.size() != kMasterKeyHexLength)
+        throw EKeyDerivationError("The private key must be 64 characters long.");
+    if (Key.empty()) throw EKeyDerivationError("Key not specified");
+
+    std::string letters = Key.substr(0, kMaxTickerLength);
+    for (char& c : letters) c = AsciiUpper(c);
+
+    TWipedString work{PrivKeyHex};
+    // Each letter moves the n-th byte (two hex characters) of the current text to its end.
+    for (char c : letters) {
+        if (c < 'A' || c > 'Z') throw EKeyDerivationError("The key must contain only letters from A to Z.");
+        const size_t n = static_cast<size_t>(c - 'A' + 1);
+        const size_t start = 2 * n - 2;
+        if (start + 2 > work.text.size()) throw EKeyDerivationError("Error positioning a byte in a string.");
+        const char first = work.text[start];
+        const char second = work.text[start + 1];
+        work.text.erase(start, 2);
+        work.text.push_back(first);
+        work.text.push_back(second);
+    }
+
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        TWipedBytes raw{NewHexToBytes(work.text)};
+        TWipedBytes once{SHA256Hash(raw.bytes)};
+        TWipedBytes twice{SHA256Hash(once.bytes)};
+        if (InRangeSecp256k1(twice.bytes)) return BytesToHex(twice.bytes);
+        // Rotate left by one byte and try again.
+        std::rotate(work.text.begin(), work.text.begin() + 2, work.text.end());
+    }
+    throw EKeyDerivationError("Failed to obtain a valid private key after 31 attempts.");
 }
