@@ -1,1 +1,0 @@
-// Filled by the hash, AES and secure-random sources of this folder.
