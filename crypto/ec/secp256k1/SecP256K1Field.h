@@ -384,6 +384,32 @@ public:
         Store(r, z);
     }
 
+    // z = k*x mod p for a small factor k.
+    static void FieldMultiplySmall(const uint32_t* x, uint32_t k, uint32_t* z) {
+        using namespace secp256k1_detail;
+        u64 a[4], r[4];
+        Load(x, a);
+        u128 acc = (u128)a[0] * k;
+        r[0] = (u64)acc;
+        acc = (acc >> 64) + (u128)a[1] * k;
+        r[1] = (u64)acc;
+        acc = (acc >> 64) + (u128)a[2] * k;
+        r[2] = (u64)acc;
+        acc = (acc >> 64) + (u128)a[3] * k;
+        r[3] = (u64)acc;
+        u64 c = (u64)(acc >> 64);
+        acc = (u128)c * kC + r[0];
+        r[0] = (u64)acc;
+        acc = (acc >> 64) + r[1];
+        r[1] = (u64)acc;
+        acc = (acc >> 64) + r[2];
+        r[2] = (u64)acc;
+        acc = (acc >> 64) + r[3];
+        r[3] = (u64)acc;
+        Finish(r, (u64)(acc >> 64));
+        Store(r, z);
+    }
+
     // z = (z + c*2^256) mod p for the carry word c of a sum of a few reduced values.
     static void FieldReduceCarry(uint32_t c, uint32_t* z) {
         using namespace secp256k1_detail;
