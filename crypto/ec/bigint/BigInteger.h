@@ -71,8 +71,10 @@ class TBigInteger {
   int64_t GetInt64Value() const;   // low 64 bits of the two's-complement value
   // Magnitude words, most significant first (empty for zero).
   std::vector<uint32_t> GetMagnitude() const;
+  // Number of magnitude words, and the words themselves LEAST significant first
+  // (the word-array order of TNat); nullptr for zero.
   int32_t GetMagnitudeLength() const { return Flen; }
-  const uint32_t* GetMagnitudeData() const { return Fmag; }
+  const uint32_t* GetWordsLE() const { return Fbuf.get(); }
 
   // ---- comparison and hashing --------------------------------------------------
   int32_t CompareTo(const TBigInteger& value) const;
@@ -135,9 +137,9 @@ class TBigInteger {
  private:
   friend struct TBigIntegerImpl;
 
-  // Shared, never-written word storage; Fmag points into it (leading zeros skipped).
+  // Shared, never-written magnitude words, least significant first; Flen words are
+  // used and the top one is non-zero (leading zero words are dropped by lowering Flen).
   std::shared_ptr<const uint32_t[]> Fbuf;
-  const uint32_t* Fmag = nullptr;
   int32_t Flen = 0;
   int32_t Fsign = 0;
   mutable int32_t FnBits = 0;

@@ -1,0 +1,293 @@
+// 256-bit word arithmetic. Add, Sub, SubFrom, Mul, MulAddTo and Square are
+// straight-line: fixed-count loops over the 8 words (unrolled by the compiler) and no
+// branches on the values, so their timing does not depend on the operands. Products
+// run on 64-bit limbs with 128-bit intermediates.
+#include "crypto/ec/nat/Nat256.h"
+
+#include "crypto/ec/nat/Nat.h"
+#include "crypto/hash/CryptoExceptions.h"
+
+namespace {
+using u128 = unsigned __int128;
+
+inline void Load4(const uint32_t* x, uint64_t* a) {
+  for (int k = 0; k < 4; ++k) a[k] = static_cast<uint64_t>(x[2 * k]) | (static_cast<uint64_t>(x[2 * k + 1]) << 32);
+}
+
+inline void Store8(const uint64_t* r, uint32_t* zz) {
+  for (int k = 0; k < 8; ++k) {
+    zz[2 * k] = static_cast<uint32_t>(r[k]);
+    zz[2 * k + 1] = static_cast<uint32_t>(r[k] >> 32);
+  }
+}
+
+// r (8 limbs) = a * b.
+inline void Mul4(const uint64_t* a, const uint64_t* b, uint64_t* r) {
+  {
+    u128 t = 0;
+    for (int j = 0; j < 4; ++j) {
+      t += static_cast<u128>(a[0]) * b[j];
+      r[j] = static_cast<uint64_t>(t);
+      t >>= 64;
+    }
+    r[4] = static_cast<uint64_t>(t);
+  }
+  for (int i = 1; i < 4; ++i) {
+    u128 t = 0;
+    for (int j = 0; j < 4; ++j) {
+      t += static_cast<u128>(a[i]) * b[j] + r[i + j];
+      r[i + j] = static_cast<uint64_t>(t);
+      t >>= 64;
+    }
+    r[i + 4] = static_cast<uint64_t>(t);
+  }
+}
+
+// r (8 limbs) = a^2: cross products once, doubled, plus the squares.
+inline void Sqr4(const uint64_t* a, uint64_t* r) {
+  uint64_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    u128 t = 0;
+    for (int j = i + 1; j < 4; ++j) {
+      t += static_cast<u128>(a[i]) * a[j] + c[i + j];
+      c[i + j] = static_cast<uint64_t>(t);
+      t >>= 64;
+    }
+    c[i + 4] = static_cast<uint64_t>(t);
+  }
+  // Double.
+  uint64_t d[8];
+  d[0] = c[0] << 1;
+  for (int k = 1; k < 8; ++k) d[k] = (c[k] << 1) | (c[k - 1] >> 63);
+  u128 t = 0;
+  for (int i = 0; i < 4; ++i) {
+    const u128 sq = static_cast<u128>(a[i]) * a[i];
+    t += static_cast<u128>(d[2 * i]) + static_cast<uint64_t>(sq);
+    r[2 * i] = static_cast<uint64_t>(t);
+    t >>= 64;
+    t += static_cast<u128>(d[2 * i + 1]) + static_cast<uint64_t>(sq >> 64);
+    r[2 * i + 1] = static_cast<uint64_t>(t);
+    t >>= 64;
+  }
+}
+}  // namespace
+
+uint32_t TNat256::Add(const uint32_t* x, const uint32_t* y, uint32_t* z) {
+  uint64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<uint64_t>(x[i]) + y[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t TNat256::AddBothTo(const uint32_t* x, const uint32_t* y, uint32_t* z) {
+  uint64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<uint64_t>(x[i]) + y[i] + z[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t TNat256::AddTo(const uint32_t* x, uint32_t* z) {
+  uint64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<uint64_t>(x[i]) + z[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t TNat256::AddTo(const uint32_t* x, int32_t xOff, uint32_t* z, int32_t zOff, uint32_t cIn) {
+  uint64_t c = cIn;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<uint64_t>(x[xOff + i]) + z[zOff + i];
+    z[zOff + i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t TNat256::AddToEachOther(uint32_t* u, int32_t uOff, uint32_t* v, int32_t vOff) {
+  uint64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<uint64_t>(u[uOff + i]) + v[vOff + i];
+    u[uOff + i] = static_cast<uint32_t>(c);
+    v[vOff + i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+int32_t TNat256::SubFrom(const uint32_t* x, uint32_t* z) {
+  int64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<int64_t>(z[i]) - x[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<int32_t>(c);
+}
+
+int32_t TNat256::Sub(const uint32_t* x, const uint32_t* y, uint32_t* z) {
+  int64_t c = 0;
+  for (int i = 0; i < 8; ++i) {
+    c += static_cast<int64_t>(x[i]) - y[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<int32_t>(c);
+}
+
+int32_t TNat256::Sub(const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t yOff, uint32_t* z, int32_t zOff) {
+  return Sub(x + xOff, y + yOff, z + zOff);
+}
+
+void TNat256::Mul(const uint32_t* x, const uint32_t* y, uint32_t* zz) {
+  uint64_t a[4], b[4], r[8];
+  Load4(x, a);
+  Load4(y, b);
+  Mul4(a, b, r);
+  Store8(r, zz);
+}
+
+void TNat256::Mul(const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t yOff, uint32_t* zz, int32_t zzOff) {
+  Mul(x + xOff, y + yOff, zz + zzOff);
+}
+
+uint32_t TNat256::MulAddTo(const uint32_t* x, const uint32_t* y, uint32_t* zz) {
+  uint64_t a[4], b[4], r[8];
+  Load4(x, a);
+  Load4(y, b);
+  Mul4(a, b, r);
+  u128 t = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint64_t z = static_cast<uint64_t>(zz[2 * k]) | (static_cast<uint64_t>(zz[2 * k + 1]) << 32);
+    t += static_cast<u128>(r[k]) + z;
+    r[k] = static_cast<uint64_t>(t);
+    t >>= 64;
+  }
+  Store8(r, zz);
+  return static_cast<uint32_t>(t);
+}
+
+void TNat256::Square(const uint32_t* x, uint32_t* zz) {
+  uint64_t a[4], r[8];
+  Load4(x, a);
+  Sqr4(a, r);
+  Store8(r, zz);
+}
+
+void TNat256::Square(const uint32_t* x, int32_t xOff, uint32_t* zz, int32_t zzOff) { Square(x + xOff, zz + zzOff); }
+
+uint64_t TNat256::Mul33Add(uint32_t w, const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t yOff, uint32_t* z,
+                           int32_t zOff) {
+  ZD_CHECK((w >> 31) == 0);
+  const uint64_t ww = w;
+  uint64_t c = 0;
+  uint32_t prev = 0;  // x shifted up one word
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t xi = x[xOff + i];
+    c += ww * xi + y[yOff + i] + prev;
+    z[zOff + i] = static_cast<uint32_t>(c);
+    c >>= 32;
+    prev = xi;
+  }
+  return c + prev;
+}
+
+uint32_t TNat256::Mul33DWordAdd(uint32_t x, uint64_t y, uint32_t* z, int32_t zOff) {
+  ZD_CHECK((x >> 31) == 0);
+  ZD_CHECK(zOff >= 0 && zOff <= 4);
+  const uint64_t xx = x, y0 = static_cast<uint32_t>(y), y1 = y >> 32;
+  uint64_t c = xx * y0 + z[zOff];
+  z[zOff] = static_cast<uint32_t>(c);
+  c >>= 32;
+  c += xx * y1 + y0 + z[zOff + 1];
+  z[zOff + 1] = static_cast<uint32_t>(c);
+  c >>= 32;
+  c += y1 + z[zOff + 2];
+  z[zOff + 2] = static_cast<uint32_t>(c);
+  c >>= 32;
+  c += z[zOff + 3];
+  z[zOff + 3] = static_cast<uint32_t>(c);
+  c >>= 32;
+  return c == 0 ? 0 : TNat::IncAt(8, z, zOff + 4);
+}
+
+uint32_t TNat256::Mul33WordAdd(uint32_t x, uint32_t y, uint32_t* z, int32_t zOff) {
+  ZD_CHECK((x >> 31) == 0);
+  ZD_CHECK(zOff >= 0 && zOff <= 5);
+  const uint64_t yy = y;
+  uint64_t c = static_cast<uint64_t>(x) * yy + z[zOff];
+  z[zOff] = static_cast<uint32_t>(c);
+  c >>= 32;
+  c += yy + z[zOff + 1];
+  z[zOff + 1] = static_cast<uint32_t>(c);
+  c >>= 32;
+  c += z[zOff + 2];
+  z[zOff + 2] = static_cast<uint32_t>(c);
+  c >>= 32;
+  return c == 0 ? 0 : TNat::IncAt(8, z, zOff + 3);
+}
+
+uint32_t TNat256::MulByWordAddTo(uint32_t x, const uint32_t* y, uint32_t* z) {
+  uint64_t c = 0;
+  const uint64_t xx = x;
+  for (int i = 0; i < 8; ++i) {
+    c += xx * y[i] + z[i];
+    z[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+bool TNat256::Eq(const uint32_t* x, const uint32_t* y) {
+  for (int i = 7; i >= 0; --i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
+
+bool TNat256::Gte(const uint32_t* x, const uint32_t* y) {
+  for (int i = 7; i >= 0; --i) {
+    if (x[i] != y[i]) return x[i] > y[i];
+  }
+  return true;
+}
+
+bool TNat256::Gte(const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t yOff) { return Gte(x + xOff, y + yOff); }
+
+bool TNat256::IsZero(const uint32_t* x) {
+  for (int i = 0; i < 8; ++i) {
+    if (x[i] != 0) return false;
+  }
+  return true;
+}
+
+bool TNat256::IsOne(const uint32_t* x) {
+  if (x[0] != 1) return false;
+  for (int i = 1; i < 8; ++i) {
+    if (x[i] != 0) return false;
+  }
+  return true;
+}
+
+void TNat256::FromBigInteger(const TBigInteger& x, uint32_t* z) {
+  if (x.GetSignValue() < 0 || x.GetBitLength() > 256) throw EArgumentCryptoException("");
+  const uint32_t* w = x.GetWordsLE();
+  const int32_t n = x.GetMagnitudeLength();
+  for (int i = 0; i < 8; ++i) z[i] = i < n ? w[i] : 0;
+}
+
+std::vector<uint32_t> TNat256::FromBigInteger(const TBigInteger& x) {
+  std::vector<uint32_t> z(8);
+  FromBigInteger(x, z.data());
+  return z;
+}
+
+TBigInteger TNat256::ToBigInteger(const uint32_t* x) { return TNat::ToBigInteger(8, x); }

@@ -1,1 +1,0 @@
-// Filled by the big-integer and elliptic-curve sources of this folder.
