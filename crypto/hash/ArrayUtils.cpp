@@ -62,7 +62,7 @@ TBytes TArrayUtils::CopyOfRange(const TBytes& data, int32_t from, int32_t to) {
     TBytes out(static_cast<size_t>(to - from), 0);
     if (static_cast<size_t>(from) < data.size()) {
         size_t n = std::min(out.size(), data.size() - static_cast<size_t>(from));
-        std::memcpy(out.data(), data.data() + from, n);
+        if (n > 0) std::memcpy(out.data(), data.data() + from, n);
     }
     return out;
 }

@@ -173,7 +173,7 @@ void FinishSha256(uint32_t state[8], uint64_t prefixBytes, const uint8_t* data, 
     if (blocks > 0) Sha256Compress(state, data, blocks);
     const size_t rest = length - blocks * 64;
     uint8_t tail[128] = {0};
-    std::memcpy(tail, data + blocks * 64, rest);
+    if (rest > 0) std::memcpy(tail, data + blocks * 64, rest);
     tail[rest] = 0x80;
     const size_t tailBlocks = rest < 56 ? 1 : 2;
     const uint64_t bits = (prefixBytes + length) * 8u;
