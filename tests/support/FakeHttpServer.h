@@ -11,7 +11,14 @@
 // last that matches the method and the whole path wins; no match answers 404.
 // Ready-made handlers cover the failure cases of client tests: a status with or without
 // a body, a connection dropped in the middle of the answer, a slow answer.
-// Link the test with Threads (zd_gtest does).
+// Debian's cpp-httplib is a compiled library (libcpp-httplib.so) whose ABI depends on
+// its compile definitions; link the test with them from pkg-config, in the test's
+// CMakeLists.txt:
+//   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+//   zd_gtest(<area>_tests LIBS ... PkgConfig::HTTPLIB)
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#error "FakeHttpServer.h needs cpp-httplib's pkg-config flags: link PkgConfig::HTTPLIB (see the comment above)"
+#endif
 #include <httplib.h>
 
 #include <atomic>

@@ -1,0 +1,155 @@
+// The libcurl client against a local fake server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "tests/support/FakeHttpServer.h"
+
+using zd::HttpClient;
+using zd::HttpError;
+using zd::HttpResponse;
+
+TEST(HttpClient, GetReturnsStatusBodyAndHeadersAndSendsRequestHeaders) {
+    FakeHttpServer server;
+    server.On("GET", "/hello", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Answer", "42");
+        res.set_content(std::string("a\0b", 3), "application/octet-stream");
+    });
+    server.On("GET", "/echo", FakeHttpServer::Echo());
+
+    HttpClient client;
+    HttpResponse hello = client.Get(server.BaseUrl() + "/hello");
+    EXPECT_EQ(hello.status, 200);
+    EXPECT_TRUE(hello.IsSuccess());
+    EXPECT_EQ(hello.body, std::string("a\0b", 3));  // binary-safe
+    EXPECT_EQ(hello.Header("x-answer"), "42");
+    EXPECT_EQ(hello.Header("X-ANSWER"), "42");
+    EXPECT_EQ(hello.Header("content-type"), "application/octet-stream");
+    EXPECT_EQ(hello.Header("missing"), "");
+
+    HttpResponse echo = client.Get(server.BaseUrl() + "/echo?apikey=K1&module=account",
+                                   {{"X-Custom", "one"}, {"Accept", "application/json"}});
+    EXPECT_NE(echo.body.find("method GET"), std::string::npos);
+    EXPECT_NE(echo.body.find("header X-Custom: one"), std::string::npos);
+    EXPECT_NE(echo.body.find("header Accept: application/json"), std::string::npos);
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/echo");
+    EXPECT_EQ(requests[1].params["apikey"], "K1");
+    EXPECT_EQ(requests[1].params["module"], "account");
+}
+
+TEST(HttpClient, PostSendsBodyAndContentType) {
+    FakeHttpServer server;
+    server.On("POST", "/rpc", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 201;
+        res.set_content("got " + req.get_header_value("Content-Type") + " " + req.body, "text/plain");
+    });
+    HttpClient client;
+    const std::string json = R"({"jsonrpc":"2.0","id":1,"method":"getBalance"})";
+    HttpResponse r = client.Post(server.BaseUrl() + "/rpc", json, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(r.status, 201);
+    EXPECT_EQ(r.body, "got application/json " + json);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, json);
+
+    // An empty body is still a POST.
+    HttpResponse empty = client.Post(server.BaseUrl() + "/rpc", "", {{"Content-Type", "application/json"}});
+    EXPECT_EQ(empty.body, "got application/json ");
+}
+
+TEST(HttpClient, ErrorStatusesAreReturnedNotThrown) {
+    FakeHttpServer server;
+    server.On("GET", "/s/204", FakeHttpServer::Status(204));
+    server.On("GET", "/s/404", FakeHttpServer::Status(404, "nothing here"));
+    server.On("GET", "/s/500", FakeHttpServer::Status(500, "{\"error\":1}", "application/json"));
+    HttpClient client;
+    struct Case {
+        const char* path;
+        long status;
+        const char* body;
+        bool success;
+    } cases[] = {{"/s/204", 204, "", true},
+                 {"/s/404", 404, "nothing here", false},
+                 {"/s/500", 500, "{\"error\":1}", false},
+                 {"/unknown", 404, "not found", false}};
+    for (const auto& c : cases) {
+        HttpResponse r = client.Get(server.BaseUrl() + c.path);
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.body, c.body) << c.path;
+        EXPECT_EQ(r.IsSuccess(), c.success) << c.path;
+    }
+}
+
+TEST(HttpClient, TransportFailuresRaiseWithoutNamingTheUrl) {
+    FakeHttpServer server;
+    server.On("GET", "/drop", FakeHttpServer::Drop(1000, 131072));
+    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(1500), FakeHttpServer::Body("late")));
+    // Redirects are followed to https only: a redirect to plain http is refused.
+    server.On("GET", "/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.BaseUrl() + "/elsewhere", 301);
+    });
+    server.On("GET", "/elsewhere", FakeHttpServer::Body("downgraded"));
+    const std::string secret = "?apikey=SECRET123";
+
+    HttpClient client;
+    client.SetTimeoutMs(200);
+    struct Case {
+        std::string url;
+        const char* what;
+    } cases[] = {{server.BaseUrl() + "/drop" + secret, "dropped"},
+                 {server.BaseUrl() + "/slow" + secret, "time-out"},
+                 {server.BaseUrl() + "/moved" + secret, "redirect to http"}};
+    for (const auto& c : cases) {
+        try {
+            client.Get(c.url);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(std::string(e.what()).find("SECRET123"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        }
+    }
+
+    // Nothing listens on the port any more.
+    const std::string base = server.BaseUrl();
+    server.Stop();
+    EXPECT_THROW(client.Get(base + "/drop"), HttpError);
+    EXPECT_THROW(client.Post(base + "/drop", "{}", {{"Content-Type", "application/json"}}), HttpError);
+    // Not a protocol this client speaks.
+    EXPECT_THROW(client.Get("file:///etc/hostname"), HttpError);
+}
+
+TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
+    auto& settings = zd::Settings::Instance();
+    {
+        HttpClient defaults;
+        EXPECT_EQ(defaults.ConnectTimeoutMs(), zd::kDefaultHttpConnectTimeoutMs);
+        EXPECT_EQ(defaults.TimeoutMs(), zd::kDefaultHttpTimeoutMs);
+    }
+    settings.Set("http_connect_timeout_ms", "1234");
+    settings.Set("http_timeout_ms", "150");
+    HttpClient configured;
+    settings.Remove("http_connect_timeout_ms");
+    settings.Remove("http_timeout_ms");
+    EXPECT_EQ(configured.ConnectTimeoutMs(), 1234);
+    EXPECT_EQ(configured.TimeoutMs(), 150);
+
+    FakeHttpServer server;
+    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(1000), FakeHttpServer::Body("late")));
+    server.On("GET", "/big", FakeHttpServer::Body(std::string(5000, 'x')));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(configured.Get(server.BaseUrl() + "/slow"), HttpError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+
+    HttpClient capped;
+    capped.SetMaxBodyBytes(4999);
+    EXPECT_THROW(capped.Get(server.BaseUrl() + "/big"), HttpError);
+    capped.SetMaxBodyBytes(5000);
+    EXPECT_EQ(capped.Get(server.BaseUrl() + "/big").body.size(), 5000u);
+}
