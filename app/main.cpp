@@ -1,9 +1,8 @@
-#include <QApplication>
-#include <QLabel>
+#include <sodium.h>
+
+#include "app/ui/Startup.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QLabel window("ZAVIRUDUZA GENERATOR");
-    window.show();
-    return application.exec();
+    if (sodium_init() < 0) return 1;
+    return RunApplication(argc, argv);
 }

@@ -1,0 +1,98 @@
+#include "app/ui/NetGeneration.h"
+
+#include <QProgressBar>
+
+#include "app/core/Helpers.h"
+#include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/LocaleFormat.h"
+#include "app/ui/UnitKeyList.h"
+#include "app/ui/UnitProgress.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+TNetRndHooks& Hooks() {
+    static TNetRndHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+QString NetConfirmationText() {
+    return QStringLiteral("RNG device is not connected  to your PC. Press OK in order to connect") + QLatin1Char('\n') +
+           QLatin1Char('\r') +
+           QStringLiteral("to a Server-based RNG device and generate unique  true-random number for your wallet.");
+}
+
+TNetRndHooks SetNetRndHooks(TNetRndHooks hooks) {
+    TNetRndHooks previous = Hooks();
+    Hooks() = std::move(hooks);
+    return previous;
+}
+
+void GetNetRND() {
+    if (ShowMsgOkBackDlg(NetConfirmationText()) != 1) return;
+
+    const TNetRndHooks hooks = Hooks();
+    TNetKeyRun run(hooks.Random, hooks.HttpGet);
+    run.ChooseBlockNumbers();
+    for (int i = 0; i < kRandomBlockCount; ++i) {
+        TBlockDownloadResult result = run.DownloadBlock(i);
+        zd::ProcessMessages();
+        if (result != TBlockDownloadResult::Ok) {
+            Dialogs().Message(QString::fromStdString(BlockDownloadMessage(result)));
+            return;
+        }
+    }
+
+    std::optional<int> asked = Dialogs().AskKeyCount();
+    if (!asked || *asked < kMinKeyCount || *asked > kMaxKeyCount) return;
+    const int K = *asked;
+
+    TFormKeyList& list = *FormKeyList;
+    TFormProgress& progress = *FormProgress;
+    list.SetStringGrid(K);
+    const uint8_t level = Complication(K);
+    progress.ProgressBarGenerate->setValue(0);
+    progress.ProgressBarGenerate->setMaximum(K);
+    progress.AllowFormProgressClose = false;
+    DIruru->setEnabled(false);
+    progress.CentreOn(DIruru);
+    progress.show();
+    progress.repaint();
+    list.SecureWipeFirstColumnAndClearPrivList(list.StringGrid1);
+
+    {
+        // Closing steps, also when making a key raises.
+        struct Closing {
+            TFormProgress& progress;
+            ~Closing() {
+                progress.AllowFormProgressClose = true;
+                progress.close();
+                progress.ProgressBarGenerate->setValue(0);
+                DIruru->setEnabled(true);
+                zd::ProcessMessages();
+            }
+        } closing{progress};
+
+        list.ResetPrivList(K);
+        const TPumpMessages pump = [] { zd::ProcessMessages(); };
+        for (int p = 1; p <= K; ++p) {
+            TGeneratedKey key = hooks.MakeKey ? hooks.MakeKey(run, p, level, pump) : run.MakeKey(p, level, pump);
+            list.SetPrivListEntry(p - 1, key.KeyHex);
+            const QString tail = QString::fromStdString(key.KeyHex.size() >= 5 ? key.KeyHex.substr(key.KeyHex.size() - 5)
+                                                                               : key.KeyHex);
+            ZeroString(key.KeyHex);
+            list.StringGrid1->SetCell(0, p, QLatin1Char('*') + tail);
+            list.StringGrid1->SetCell(1, p, CurrentTimeStamp());
+            list.StringGrid1->SetCell(2, p, FormatRate(key.Rate.MinPercent));
+            progress.ProgressBarGenerate->setValue(p);
+            zd::ProcessMessages();
+        }
+    }
+
+    DIruru->ButtonOpenList->setEnabled(true);
+    list.BoolSaveList = false;
+    Dialogs().ExecModal(list);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The message pump of the windows: runs Qt's event queue once; pauses are plain sleeps
+// that block the user-interface thread.
+#include "platform/MessagePump.h"
+
+class TQtMessagePump : public zd::IMessagePump {
+public:
+    void ProcessMessages() override;
+    void Sleep(int ms) override;
+};

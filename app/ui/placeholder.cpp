@@ -1,1 +1,0 @@
-// Filled by the window sources of app/ui, security/ui and device/ui.
