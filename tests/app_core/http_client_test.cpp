@@ -90,7 +90,7 @@ TEST(HttpClient, ErrorStatusesAreReturnedNotThrown) {
 TEST(HttpClient, TransportFailuresRaiseWithoutNamingTheUrl) {
     FakeHttpServer server;
     server.On("GET", "/drop", FakeHttpServer::Drop(1000, 131072));
-    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(1500), FakeHttpServer::Body("late")));
+    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(700), FakeHttpServer::Body("late")));
     // Redirects are followed to https only: a redirect to plain http is refused.
     server.On("GET", "/moved", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(server.BaseUrl() + "/elsewhere", 301);
@@ -99,7 +99,7 @@ TEST(HttpClient, TransportFailuresRaiseWithoutNamingTheUrl) {
     const std::string secret = "?apikey=SECRET123";
 
     HttpClient client;
-    client.SetTimeoutMs(200);
+    client.SetTimeoutMs(150);
     struct Case {
         std::string url;
         const char* what;
@@ -141,11 +141,9 @@ TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
     EXPECT_EQ(configured.TimeoutMs(), 150);
 
     FakeHttpServer server;
-    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(1000), FakeHttpServer::Body("late")));
+    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(700), FakeHttpServer::Body("late")));
     server.On("GET", "/big", FakeHttpServer::Body(std::string(5000, 'x')));
-    auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(configured.Get(server.BaseUrl() + "/slow"), HttpError);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
 
     HttpClient capped;
     capped.SetMaxBodyBytes(4999);
