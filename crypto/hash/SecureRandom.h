@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "crypto/hash/RandomGenerator.h"
 #include "platform/Bytes.h"
@@ -39,6 +40,14 @@ public:
 
 using ISecureRandomPtr = std::shared_ptr<ISecureRandom>;
 
+// Clock used for the start value of the creation counter.
+class TTimes {
+public:
+    // Milliseconds from 0001-01-01 00:00:00.000 to the current local date and time,
+    // times 10000, low 62 bits kept, times 100 (64-bit wrapping arithmetic).
+    static int64_t NanoTime();
+};
+
 class TSecureRandom : public ISecureRandom {
 public:
     // A new instance over its own freshly seeded SHA-256 hash-chain generator.
@@ -52,6 +61,10 @@ public:
 
     // A new array of length bytes drawn from secureRandom.NextBytes.
     static TBytes GetNextBytes(const ISecureRandomPtr& secureRandom, int32_t length);
+
+    // The current value of the class creation counter (for tests that model the seeding:
+    // the next Create() seeds with this value plus one).
+    static int64_t PeekCounter();
 
     // Seeds a new hash-chain generator the way Create() does (used by Create()).
     TSecureRandom();
@@ -71,5 +84,8 @@ public:
     int64_t NextInt64() override;
 
 private:
+    static int64_t NextCounterValue();
+    static IRandomGeneratorPtr CreatePrng(const std::string& digestName, bool autoSeed);
+
     IRandomGeneratorPtr Fgenerator;
 };
