@@ -12,6 +12,7 @@
 #include <string>
 
 #include "crypto/ec/bigint/BigInteger.h"
+#include "crypto/ec/bigint/BigIntegers.h"
 #include "crypto/ec/curve/FpCurve.h"
 #include "platform/Bytes.h"
 
