@@ -114,7 +114,7 @@ IHashResultPtr THMACNotBuildInAdapter::TransformFinal() {
         FBlockHash->TransformRaw(inner, size);
         TBytes result(size);
         FBlockHash->TransformFinalInto(result.data());
-        SecureZero(inner, sizeof inner);
+        SecureZero(inner, size);
         Initialize();
         return std::make_shared<THashResult>(std::move(result));
     }
@@ -156,6 +156,12 @@ void THMACNotBuildInAdapter::SetKey(const TBytes& key) {
 
 namespace {
 
+// Zeroes memory the optimiser must keep zeroing (memset followed by a compiler barrier).
+inline void WipeFast(void* data, size_t size) {
+    std::memset(data, 0, size);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
+}
+
 inline void StoreBE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
     p[1] = uint8_t(v >> 16);
@@ -179,7 +185,7 @@ void FinishSha256(uint32_t state[8], uint64_t prefixBytes, const uint8_t* data, 
     const uint64_t bits = (prefixBytes + length) * 8u;
     for (int i = 0; i < 8; ++i) tail[tailBlocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
     Sha256Compress(state, tail, tailBlocks);
-    SecureZero(tail, sizeof tail);
+    WipeFast(tail, sizeof tail);
     for (int i = 0; i < 8; ++i) StoreBE32(out + 4 * i, state[i]);
 }
 
@@ -217,8 +223,8 @@ void THmacSha256::Compute(const uint8_t* data, size_t length, uint8_t mac[32]) c
     FinishSha256(state, 64, data, length, inner);
     std::memcpy(state, FOuter.data(), sizeof state);
     FinishSha256(state, 64, inner, 32, mac);
-    SecureZero(inner, sizeof inner);
-    SecureZero(state, sizeof state);
+    WipeFast(inner, sizeof inner);
+    WipeFast(state, sizeof state);
 }
 
 TBytes THmacSha256::Compute(const TBytes& data) const {
@@ -230,18 +236,22 @@ TBytes THmacSha256::Compute(const TBytes& data) const {
 void THmacSha256::Compute32(const uint8_t data[32], uint8_t mac[32]) const {
     // One padded block each for the inner and the outer hash: 64 key bytes + 32 bytes.
     alignas(16) uint8_t block[64] = {0};
-    std::memcpy(block, data, 32);
     block[32] = 0x80;
     block[62] = 0x03;  // (64 + 32) * 8 = 768 bits = 0x0300
     uint32_t state[8];
-    std::memcpy(state, FInner.data(), sizeof state);
+    Round32(block, state, data, mac);
+    WipeFast(block, sizeof block);
+    WipeFast(state, sizeof state);
+}
+
+void THmacSha256::Round32(uint8_t block[64], uint32_t state[8], const uint8_t* data, uint8_t* mac) const {
+    std::memcpy(block, data, 32);
+    std::memcpy(state, FInner.data(), 32);
     Sha256Compress(state, block, 1);
     for (int i = 0; i < 8; ++i) StoreBE32(block + 4 * i, state[i]);
-    std::memcpy(state, FOuter.data(), sizeof state);
+    std::memcpy(state, FOuter.data(), 32);
     Sha256Compress(state, block, 1);
     for (int i = 0; i < 8; ++i) StoreBE32(mac + 4 * i, state[i]);
-    SecureZero(block, sizeof block);
-    SecureZero(state, sizeof state);
 }
 
 TBytes HmacSha256(const TBytes& key, const TBytes& data) { return THmacSha256(key).Compute(data); }
@@ -251,11 +261,21 @@ TBytes HmacSha256Chain(const TBytes& key, const TBytes& salt, int32_t iterations
     const THmacSha256 mac(key);
     uint8_t u[32];
     mac.Compute(salt.data(), salt.size(), u);
-    TBytes t(u, u + 32);
+    uint8_t t[32];
+    std::memcpy(t, u, 32);
+    // The padded block and the state are set up once and wiped once, not per round.
+    alignas(16) uint8_t block[64] = {0};
+    block[32] = 0x80;
+    block[62] = 0x03;
+    uint32_t state[8];
     for (int32_t i = 2; i <= iterations; ++i) {
-        mac.Compute32(u, u);
+        mac.Round32(block, state, u, u);
         for (int j = 0; j < 32; ++j) t[j] ^= u[j];
     }
-    SecureZero(u, sizeof u);
-    return t;
+    TBytes result(t, t + 32);
+    WipeFast(u, sizeof u);
+    WipeFast(t, sizeof t);
+    WipeFast(block, sizeof block);
+    WipeFast(state, sizeof state);
+    return result;
 }

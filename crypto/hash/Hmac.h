@@ -76,6 +76,11 @@ public:
     void Compute32(const uint8_t data[32], uint8_t mac[32]) const;
 
 private:
+    friend TBytes HmacSha256Chain(const TBytes& key, const TBytes& salt, int32_t iterations);
+    // One MAC of 32 bytes into mac through the caller's padded block (bytes 32..63 set up
+    // as 0x80, zeros, bit length 768) and state scratch; data and mac may be the same.
+    void Round32(uint8_t block[64], uint32_t state[8], const uint8_t* data, uint8_t* mac) const;
+
     std::array<uint32_t, 8> FInner{};
     std::array<uint32_t, 8> FOuter{};
 };
