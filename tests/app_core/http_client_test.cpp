@@ -7,6 +7,7 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
 
 using zd::HttpClient;
 using zd::HttpError;
@@ -150,4 +151,14 @@ TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
     EXPECT_THROW(capped.Get(server.BaseUrl() + "/big"), HttpError);
     capped.SetMaxBodyBytes(5000);
     EXPECT_EQ(capped.Get(server.BaseUrl() + "/big").body.size(), 5000u);
+}
+
+TEST(HttpClient, LoopbackIsNeverProxied) {
+    FakeHttpServer server;
+    server.On("GET", "/direct", FakeHttpServer::Body("direct"));
+    ScopedEnv httpProxy("http_proxy", "http://127.0.0.1:1");
+    ScopedEnv httpsProxy("HTTPS_PROXY", "http://127.0.0.1:1");
+    ScopedEnv noProxy("no_proxy", "example.test");
+    HttpClient client;
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/direct").body, "direct");
 }
