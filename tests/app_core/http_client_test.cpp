@@ -162,3 +162,34 @@ TEST(HttpClient, LoopbackIsNeverProxied) {
     HttpClient client;
     EXPECT_EQ(client.Get(server.BaseUrl() + "/direct").body, "direct");
 }
+
+// A TLS server with a self-signed certificate: the client must refuse it.
+TEST(HttpClient, HttpsVerifiesThePeer) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl is not installed";
+    TempDir dir;
+    const std::string cert = (dir.path() / "cert.pem").string();
+    const std::string key = (dir.path() / "key.pem").string();
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HttpClient client;
+    client.SetTimeoutMs(5000);
+    try {
+        client.Get("https://127.0.0.1:" + std::to_string(port) + "/");
+        ADD_FAILURE() << "a self-signed certificate was accepted";
+    } catch (const HttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("verification"), std::string::npos) << e.what();
+    }
+    server.stop();
+    thread.join();
+}
