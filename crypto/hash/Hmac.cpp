@@ -5,6 +5,7 @@
 
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/Sha256.h"
+#include "crypto/hash/Wipe.h"
 
 // ---------------------------------------------------------------------------------------
 // THMACNotBuildInAdapter
@@ -155,12 +156,6 @@ void THMACNotBuildInAdapter::SetKey(const TBytes& key) {
 // THmacSha256
 
 namespace {
-
-// Zeroes memory the optimiser must keep zeroing (memset followed by a compiler barrier).
-inline void WipeFast(void* data, size_t size) {
-    std::memset(data, 0, size);
-    __asm__ __volatile__("" : : "r"(data) : "memory");
-}
 
 inline void StoreBE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);

@@ -1,5 +1,7 @@
 #include "crypto/hash/Ripemd160.h"
 
+#include "crypto/hash/Wipe.h"
+
 #include <cstring>
 
 namespace {
@@ -130,7 +132,7 @@ void TRIPEMD160::TransformBlock(const uint8_t* data, int32_t length, int32_t ind
     FState[0] = t;
 
     // The copy of the block held message words: wipe it.
-    SecureZero(X, sizeof X);
+    WipeFast(X, sizeof X);
 }
 
 IHashPtr TRIPEMD160::Clone() const {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "crypto/hash/Wipe.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -23,13 +25,6 @@ alignas(16) const uint32_t K256[64] = {
 
 const uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-
-// Zeroes memory the optimiser must keep zeroing (memset followed by a compiler barrier
-// that makes the zeroed bytes observable); cheaper than a byte-wise volatile loop.
-inline void WipeFast(void* data, size_t size) {
-    std::memset(data, 0, size);
-    __asm__ __volatile__("" : : "r"(data) : "memory");
-}
 
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint32_t LoadBE32(const uint8_t* p) {

@@ -177,6 +177,47 @@ TEST(Hmac, FactoryNameCloneAndSharedHash) {
     EXPECT_EQ(digest->DoFinal(), OpenSslDigest(EVP_sha256(), whole));
 }
 
+// A hash that is not a block hash (it forwards to SHA-256 through the IHash surface), so
+// the HMAC takes its general path: pads fed through TransformBytes on every Initialize.
+class TForwardingSha256 : public THash {
+public:
+    TForwardingSha256() : THash(32, 64), FInner(THashFactory::TCrypto::CreateSHA2_256()) {}
+    std::string GetName() const override { return "TForwardingSha256"; }
+    void Initialize() override { FInner->Initialize(); }
+    void TransformBytes(const TBytes& data, int32_t index, int32_t length) override {
+        FInner->TransformBytes(data, index, length);
+    }
+    using THash::TransformBytes;
+    IHashResultPtr TransformFinal() override { return FInner->TransformFinal(); }
+    IHashPtr Clone() const override {
+        auto copy = std::make_shared<TForwardingSha256>();
+        copy->FInner = FInner->Clone();
+        return copy;
+    }
+
+private:
+    IHashPtr FInner;
+};
+
+TEST(Hmac, GeneralPathOverAnyHashMatchesOpenSsl) {
+    std::mt19937 rng(41);
+    for (size_t keyLength : {0u, 16u, 64u, 131u}) {
+        const TBytes key = RandomBytes(rng, keyLength);
+        auto hmac = THashFactory::THMAC::CreateHMAC(std::make_shared<TForwardingSha256>(), key);
+        EXPECT_EQ(hmac->GetName(), "THMAC(TForwardingSha256)");
+        hmac->Initialize();
+        for (int message = 0; message < 3; ++message) {
+            const TBytes data = RandomBytes(rng, rng() % 300);
+            hmac->TransformUntyped(data.data(), static_cast<int64_t>(data.size()));  // chunked copy path
+            EXPECT_EQ(hmac->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), key, data)) << keyLength;
+        }
+        hmac->TransformBytes(Ascii("ab"));
+        IHashPtr copy = hmac->Clone();
+        copy->TransformBytes(Ascii("c"));
+        EXPECT_EQ(copy->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), key, Ascii("abc")));
+    }
+}
+
 TEST(Hmac, OverRipemd160MatchesOpenSsl) {
     std::mt19937 rng(3);
     auto hmac = THashFactory::THMAC::CreateHMAC(THashFactory::TCrypto::CreateRIPEMD160(), {});
