@@ -3,6 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 #include "crypto/hash/CryptoExceptions.h"
 
@@ -177,24 +181,34 @@ TSecP256K1Curve::TSecP256K1LookupTable::TSecP256K1LookupTable(const std::shared_
     : Fm_outer(outer), Fm_table(std::move(table)), Fm_size(size) {}
 
 IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const {
-    uint64_t x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+    alignas(16) uint64_t xy[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     const uint64_t* t = Fm_table.data();
+#if defined(__SSE2__)
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+    for (int32_t i = 0; i < Fm_size; ++i) {
+        // All ones for i == index, zero otherwise, without a branch.
+        const __m128i mask = _mm_set1_epi32(((i ^ index) - 1) >> 31);
+        const __m128i* e = reinterpret_cast<const __m128i*>(t + static_cast<size_t>(i) * 8);
+        a0 = _mm_xor_si128(a0, _mm_and_si128(_mm_loadu_si128(e + 0), mask));
+        a1 = _mm_xor_si128(a1, _mm_and_si128(_mm_loadu_si128(e + 1), mask));
+        a2 = _mm_xor_si128(a2, _mm_and_si128(_mm_loadu_si128(e + 2), mask));
+        a3 = _mm_xor_si128(a3, _mm_and_si128(_mm_loadu_si128(e + 3), mask));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 0), a0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 2), a1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 4), a2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 6), a3);
+#else
     for (int32_t i = 0; i < Fm_size; ++i) {
         // All ones for i == index, zero otherwise, without a branch.
         const uint64_t mask = static_cast<uint64_t>(static_cast<int64_t>(((i ^ index) - 1) >> 31));
         const uint64_t* e = t + static_cast<size_t>(i) * 8;
-        x[0] ^= e[0] & mask;
-        x[1] ^= e[1] & mask;
-        x[2] ^= e[2] & mask;
-        x[3] ^= e[3] & mask;
-        y[0] ^= e[4] & mask;
-        y[1] ^= e[5] & mask;
-        y[2] ^= e[6] & mask;
-        y[3] ^= e[7] & mask;
+        for (int j = 0; j < 8; ++j) xy[j] ^= e[j] & mask;
     }
+#endif
     uint32_t xw[8], yw[8];
-    std::memcpy(xw, x, 32);
-    std::memcpy(yw, y, 32);
+    std::memcpy(xw, xy, 32);
+    std::memcpy(yw, xy + 4, 32);
     return CreatePoint(xw, yw);
 }
 

@@ -53,9 +53,25 @@ inline void AddC(u64 r[4]) {
     r[3] = (u64)t;
 }
 
-// Reduces r + carry*2^256 (carry 0 or 1, value below 2p) to [0, p).
+// Reduces r + carry*2^256 (carry 0 or 1, value below 2p) to [0, p). Branch-free: the
+// carry of an addition is close to random for field values, so a branch would be
+// mispredicted about half the time.
 inline void Finish(u64 r[4], u64 carry) {
-    if (carry != 0 || GteP(r)) AddC(r);
+    u64 s[4];
+    u128 t = (u128)r[0] + kC;
+    s[0] = (u64)t;
+    t = (t >> 64) + r[1];
+    s[1] = (u64)t;
+    t = (t >> 64) + r[2];
+    s[2] = (u64)t;
+    t = (t >> 64) + r[3];
+    s[3] = (u64)t;
+    // r + kC overflows exactly when r >= p; with carry set the value is 2^256 + r >= p.
+    const u64 mask = 0 - (carry | (u64)(t >> 64));
+    r[0] = (s[0] & mask) | (r[0] & ~mask);
+    r[1] = (s[1] & mask) | (r[1] & ~mask);
+    r[2] = (s[2] & mask) | (r[2] & ~mask);
+    r[3] = (s[3] & mask) | (r[3] & ~mask);
 }
 
 inline void AddL(const u64 a[4], const u64 b[4], u64 r[4]) {
@@ -79,16 +95,16 @@ inline void SubL(const u64 a[4], const u64 b[4], u64 r[4]) {
     r[2] = (u64)t;
     t = (u128)a[3] - b[3] - ((u64)(t >> 64) & 1);
     r[3] = (u64)t;
-    if ((u64)(t >> 64) & 1) {
-        // x - y + 2^256 - (2^32 + 977) = x - y + p, no underflow since x - y + 2^256 > kC.
-        u128 s = (u128)r[0] - kC;
-        r[0] = (u64)s;
-        s = (u128)r[1] - ((u64)(s >> 64) & 1);
-        r[1] = (u64)s;
-        s = (u128)r[2] - ((u64)(s >> 64) & 1);
-        r[2] = (u64)s;
-        r[3] = r[3] - ((u64)(s >> 64) & 1);
-    }
+    // On a borrow: x - y + 2^256 - (2^32 + 977) = x - y + p (no underflow, since
+    // x - y + 2^256 > 2^32 + 977). Branch-free for the same reason as Finish.
+    const u64 c = kC & (0 - ((u64)(t >> 64) & 1));
+    u128 s = (u128)r[0] - c;
+    r[0] = (u64)s;
+    s = (u128)r[1] - ((u64)(s >> 64) & 1);
+    r[1] = (u64)s;
+    s = (u128)r[2] - ((u64)(s >> 64) & 1);
+    r[2] = (u64)s;
+    r[3] = r[3] - ((u64)(s >> 64) & 1);
 }
 
 // 512-bit product, eight limbs.
