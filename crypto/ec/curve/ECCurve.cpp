@@ -4,31 +4,13 @@
 
 #include "crypto/ec/curve/FpCurve.h"
 #include "crypto/ec/endo/ECEndomorphism.h"
+#include "crypto/ec/multiplier/ECAlgorithms.h"
 #include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 namespace {
 
 uint32_t RotateLeft32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-// Replaces zs[off..off+len-1] by their inverses (times 1/scale when scale is given)
-// with a single field inversion (Montgomery's trick).
-void BatchInvert(TECFieldElementArray& zs, int32_t off, int32_t len, const IECFieldElementPtr& scale) {
-    TECFieldElementArray c(static_cast<size_t>(len));
-    c[0] = zs[static_cast<size_t>(off)];
-    for (int32_t i = 1; i < len; ++i) c[static_cast<size_t>(i)] = c[static_cast<size_t>(i - 1)]->Multiply(zs[static_cast<size_t>(off + i)]);
-
-    int32_t i = len - 1;
-    if (scale) c[static_cast<size_t>(i)] = c[static_cast<size_t>(i)]->Multiply(scale);
-    IECFieldElementPtr u = c[static_cast<size_t>(i)]->Invert();
-    while (i > 0) {
-        const size_t j = static_cast<size_t>(off + i--);
-        IECFieldElementPtr tmp = zs[j];
-        zs[j] = c[static_cast<size_t>(i)]->Multiply(u);
-        u = u->Multiply(tmp);
-    }
-    zs[static_cast<size_t>(off)] = u;
-}
 
 }  // namespace
 
@@ -233,7 +215,7 @@ void TECCurve::NormalizeAll(TECPointArray& points, int32_t off, int32_t len, con
     }
     if (count == 0) return;
 
-    BatchInvert(zs, 0, count, iso);
+    TECAlgorithms::MontgomeryTrick(zs, 0, count, iso);
 
     for (int32_t j = 0; j < count; ++j) {
         const size_t index = static_cast<size_t>(indices[static_cast<size_t>(j)]);

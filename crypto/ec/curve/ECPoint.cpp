@@ -1,27 +1,10 @@
 #include "crypto/ec/curve/ECPoint.h"
 
 #include "crypto/ec/curve/ECCurve.h"
+#include "crypto/ec/multiplier/ECAlgorithms.h"
 #include "crypto/ec/multiplier/ECMultiplier.h"
 #include "crypto/hash/CryptoExceptions.h"
 
-namespace {
-
-// Plain double-and-add k*p; used for the order check of curves whose cofactor is not 1.
-IECPointPtr ReferenceMultiplyLocal(IECPointPtr p, const TBigInteger& k) {
-    const TBigInteger x = k.Abs();
-    IECPointPtr q = p->GetCurve()->GetInfinity();
-    const int32_t t = x.GetBitLength();
-    if (t > 0) {
-        if (x.TestBit(0)) q = p;
-        for (int32_t i = 1; i < t; ++i) {
-            p = p->Twice();
-            if (x.TestBit(i)) q = q->Add(p);
-        }
-    }
-    return k.GetSignValue() < 0 ? q->Negate() : q;
-}
-
-}  // namespace
 
 // ---- TECPoint::TValidityCallback --------------------------------------------------
 
@@ -126,7 +109,7 @@ bool TECPoint::SatisfiesOrder() const {
     if (TBigInteger::One().Equals(cofactor)) return true;
     const TBigInteger n = Fm_curve->GetOrder();
     if (!n.GetIsInitialized()) return true;
-    return ReferenceMultiplyLocal(Self(), n)->GetIsInfinity();
+    return TECAlgorithms::ReferenceMultiply(Self(), n)->GetIsInfinity();
 }
 
 IECFieldElementPtr TECPoint::RawXCoord() const { return Fm_x; }

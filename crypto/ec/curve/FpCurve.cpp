@@ -160,7 +160,9 @@ IECFieldElementPtr TFpPoint::GetJacobianModifiedW() const {
     if (Fm_zs.size() < 2) return CalculateJacobianModifiedW(Fm_zs[0], nullptr);
     IECFieldElementPtr W = Fm_zs[1];
     if (!W) {
-        // Cached in the point's own Z array; every writer stores the same value.
+        // Cached in the point's own Z array; every writer stores the same value. Only
+        // points made by the intermediate doubling of TwicePlus/ThreeTimes lack W, and
+        // those are consumed at once, so shared points are not written here in practice.
         W = CalculateJacobianModifiedW(Fm_zs[0], nullptr);
         Fm_zs[1] = W;
     }
