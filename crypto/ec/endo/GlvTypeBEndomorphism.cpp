@@ -3,6 +3,7 @@
 #include <string>
 
 #include "crypto/ec/curve/ECCurve.h"
+#include "crypto/ec/multiplier/EndoUtilities.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 // ---- split parameters ---------------------------------------------------------------
@@ -44,31 +45,8 @@ TGlvTypeBEndomorphism::TGlvTypeBEndomorphism(const std::shared_ptr<IECCurve>& cu
     : FParameters(parameters),
       FPointMap(std::make_shared<TScaleXPointMap>(curve->FromBigInteger(parameters->GetBeta()))) {}
 
-namespace {
-
-// round(k*|g| / 2^t), negated when g is negative.
-TBigInteger CalculateB(const TBigInteger& k, const TBigInteger& g, int32_t t) {
-    bool negative = g.GetSignValue() < 0;
-    TBigInteger b = k.Multiply(g.Abs());
-    bool extra = b.TestBit(t - 1);
-    b = b.ShiftRight(t);
-    if (extra) b = b.Add(TBigInteger::One());
-    return negative ? b.Negate() : b;
-}
-
-}  // namespace
-
-std::array<TBigInteger, 2> TGlvTypeBEndomorphism::Decompose(const IScalarSplitParameters& p, const TBigInteger& k) {
-    const int32_t bits = p.GetBits();
-    TBigInteger b1 = CalculateB(k, p.GetG1(), bits);
-    TBigInteger b2 = CalculateB(k, p.GetG2(), bits);
-    TBigInteger a = k.Subtract(b1.Multiply(p.GetV1A()).Add(b2.Multiply(p.GetV2A())));
-    TBigInteger b = b1.Multiply(p.GetV1B()).Add(b2.Multiply(p.GetV2B())).Negate();
-    return {a, b};
-}
-
 std::array<TBigInteger, 2> TGlvTypeBEndomorphism::DecomposeScalar(const TBigInteger& k) {
-    return Decompose(*FParameters->GetSplitParams(), k);
+    return TEndoUtilities::DecomposeScalar(FParameters->GetSplitParams(), k);
 }
 
 std::shared_ptr<IGlvTypeBParameters> CreateSecP256K1GlvParameters() {

@@ -67,13 +67,11 @@ public:
 
     bool GetHasEfficientPointMap() override { return true; }
     std::shared_ptr<IECPointMap> GetPointMap() override { return FPointMap; }
+    // The split of the GLV method (TEndoUtilities::DecomposeScalar): b1 = round(k*g1 / 2^bits),
+    // b2 = round(k*g2 / 2^bits), a = k - (b1*v1A + b2*v2A), b = -(b1*v1B + b2*v2B).
     std::array<TBigInteger, 2> DecomposeScalar(const TBigInteger& k) override;
 
     std::shared_ptr<IGlvTypeBParameters> GetParameters() const { return FParameters; }
-
-    // The split itself, on any split parameters: b1 = round(k*g1 / 2^bits),
-    // b2 = round(k*g2 / 2^bits), a = k - (b1*v1A + b2*v2A), b = -(b1*v1B + b2*v2B).
-    static std::array<TBigInteger, 2> Decompose(const IScalarSplitParameters& p, const TBigInteger& k);
 
 private:
     std::shared_ptr<IGlvTypeBParameters> FParameters;
