@@ -13,16 +13,16 @@ TDigestRandomGenerator::TDigestRandomGenerator(IDigestPtr digest) : Fdigest(std:
 TDigestRandomGenerator::~TDigestRandomGenerator() {
     ZeroBytes(Fstate);
     ZeroBytes(Fseed);
+    ZeroBytes(FcounterBytes);
     SecureZero(&FstateCounter, sizeof FstateCounter);
     SecureZero(&FseedCounter, sizeof FseedCounter);
     if (Fdigest) Fdigest->Reset();
 }
 
 void TDigestRandomGenerator::DigestAddCounter(int64_t value) {
-    TBytes le(8);
     uint64_t v = static_cast<uint64_t>(value);
-    for (size_t i = 0; i < 8; ++i) le[i] = static_cast<uint8_t>(v >> (8 * i));
-    Fdigest->BlockUpdate(le, 0, 8);
+    for (size_t i = 0; i < 8; ++i) FcounterBytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    Fdigest->BlockUpdate(FcounterBytes, 0, 8);
 }
 
 void TDigestRandomGenerator::DigestUpdate(const TBytes& input) {

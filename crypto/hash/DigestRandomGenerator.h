@@ -42,4 +42,5 @@ private:
     IDigestPtr Fdigest;
     TBytes Fstate;
     TBytes Fseed;
+    TBytes FcounterBytes = TBytes(8);  // LE64 encoding of a counter, reused per state
 };
