@@ -254,6 +254,7 @@ TEST(Mod, InvertMatchesGmp) {
     mpz_setbit(m.get_mpz_t(), 0);
     moduli.push_back(m);
   }
+  for (int i = 0; i < 6; ++i) moduli.push_back(gmpref::Pow2(32u * static_cast<unsigned>(i + 1)) - 1);  // all-ones words
   for (const auto& m : moduli) {
     const int len = static_cast<int>((mpz_sizeinbase(m.get_mpz_t(), 2) + 31) / 32);
     const auto p = ToWords(m, len);
@@ -267,6 +268,10 @@ TEST(Mod, InvertMatchesGmp) {
       if (mpz_invert(inv.get_mpz_t(), x.get_mpz_t(), m.get_mpz_t()) != 0) {
         TMod::Invert(p, ToWords(x, len), z);
         ASSERT_EQ(Words(z.data(), len), inv);
+        // The plain binary Euclid agrees.
+        std::vector<uint32_t> zb(static_cast<size_t>(len));
+        TMod::InvertBinary(len, p.data(), ToWords(x, len).data(), zb.data());
+        ASSERT_EQ(Words(zb.data(), len), inv);
       } else {
         // Sharing a factor with the modulus ends with an error, never a hang.
         ASSERT_EQ(Raises<EArithmeticCryptoException>([&] { TMod::Invert(p, ToWords(x, len), z); }),

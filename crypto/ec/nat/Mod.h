@@ -17,7 +17,10 @@ class TMod {
   // EArgumentCryptoException "Modulus must be Odd"; an x sharing a factor with p raises
   // EArithmeticCryptoException "Numbers not Relatively Prime." (never loops).
   static void Invert(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t* z);
-  // Same on arrays; p and x must have the same length, z is resized to it.
+  // The same result by the plain binary extended Euclid (InversionStep below); slower,
+  // kept as the reference form.
+  static void InvertBinary(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t* z);
+  // Same as Invert on arrays; p and x must have the same length, z is resized to it.
   static void Invert(const std::vector<uint32_t>& p, const std::vector<uint32_t>& x, std::vector<uint32_t>& z);
   // Divides u (uLen words) by its largest power of two and x (len words, signed carry
   // xc) by the same power of two modulo p; returns the new carry (0 or -1).
