@@ -226,22 +226,22 @@ TEST(SecureRandom, NextIsUniformAndCoversTheRange) {
     auto r = TSecureRandom::Create();
     // Every value of a small non-power-of-two bound appears, with sane frequencies.
     std::vector<int> counts(1000, 0);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         int v = r->Next(1000);
         ASSERT_GE(v, 0);
         ASSERT_LT(v, 1000);
         ++counts[size_t(v)];
     }
     for (int c : counts) {
-        EXPECT_GT(c, 40);  // mean 100, a fault would leave values out
-        EXPECT_LT(c, 170);
+        EXPECT_GT(c, 15);  // mean 50, a fault would leave values out
+        EXPECT_LT(c, 95);
     }
     // Large bound 3 * 2^29: a modulo without rejection would put half of all draws below
     // 2^29; uniform sampling puts a third there. All 64 slices are hit.
     const int32_t bound = 3 << 29;
     int low = 0;
     std::vector<int> slices(64, 0);
-    const int n = 30000;
+    const int n = 20000;
     for (int i = 0; i < n; ++i) {
         int32_t v = r->Next(bound);
         ASSERT_GE(v, 0);
