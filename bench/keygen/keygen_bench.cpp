@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
         std::printf("ratio %-26s / %-30s = %.3f\n", ours.c_str(), theirs.c_str(), a->second / b->second);
     };
     for (int level = 1; level <= 3; ++level) {
-        std::string arg = "/" + std::to_string(level);
+        std::string arg(1, '/');
+        arg += std::to_string(level);
         ratio("BM_PrivGenerate" + arg, "BM_OpenSslPbkdf2" + arg);
         ratio("BM_RandomPicks" + arg, "BM_OpenSslPbkdf2" + arg);
     }
