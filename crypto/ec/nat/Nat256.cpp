@@ -4,71 +4,106 @@
 // run on 64-bit limbs with 128-bit intermediates.
 #include "crypto/ec/nat/Nat256.h"
 
+#include <bit>
+#include <cstring>
+
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 namespace {
 using u128 = unsigned __int128;
 
-inline void Load4(const uint32_t* x, uint64_t* a) {
-  for (int k = 0; k < 4; ++k) a[k] = static_cast<uint64_t>(x[2 * k]) | (static_cast<uint64_t>(x[2 * k + 1]) << 32);
-}
+// On a little-endian machine 8 words, least significant first, are exactly 4 64-bit
+// limbs, least significant first: loads and stores are plain copies.
+static_assert(std::endian::native == std::endian::little, "word arrays are read as 64-bit limbs");
 
-inline void Store8(const uint64_t* r, uint32_t* zz) {
-  for (int k = 0; k < 8; ++k) {
-    zz[2 * k] = static_cast<uint32_t>(r[k]);
-    zz[2 * k + 1] = static_cast<uint32_t>(r[k] >> 32);
+inline void Load4(const uint32_t* x, uint64_t* a) { std::memcpy(a, x, 32); }
+
+inline void Store8(const uint64_t* r, uint32_t* zz) { std::memcpy(zz, r, 64); }
+
+// Column-wise (Comba) products on 64-bit limbs: each column sums its 128-bit partial
+// products into a 192-bit accumulator (acc, hi). Carries are taken with comparisons
+// that compile to flag reads, not branches.
+struct TAcc {
+  u128 acc = 0;
+  uint64_t hi = 0;
+  inline void Add(u128 t) {
+    acc += t;
+    hi += static_cast<uint64_t>(acc < t);
   }
-}
+  inline uint64_t Take() {
+    const uint64_t lo = static_cast<uint64_t>(acc);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+    return lo;
+  }
+};
+
+inline u128 P(uint64_t a, uint64_t b) { return static_cast<u128>(a) * b; }
 
 // r (8 limbs) = a * b.
 inline void Mul4(const uint64_t* a, const uint64_t* b, uint64_t* r) {
-  {
-    u128 t = 0;
-    for (int j = 0; j < 4; ++j) {
-      t += static_cast<u128>(a[0]) * b[j];
-      r[j] = static_cast<uint64_t>(t);
-      t >>= 64;
-    }
-    r[4] = static_cast<uint64_t>(t);
-  }
-  for (int i = 1; i < 4; ++i) {
-    u128 t = 0;
-    for (int j = 0; j < 4; ++j) {
-      t += static_cast<u128>(a[i]) * b[j] + r[i + j];
-      r[i + j] = static_cast<uint64_t>(t);
-      t >>= 64;
-    }
-    r[i + 4] = static_cast<uint64_t>(t);
-  }
+  TAcc c;
+  c.Add(P(a[0], b[0]));
+  r[0] = c.Take();
+  c.Add(P(a[0], b[1]));
+  c.Add(P(a[1], b[0]));
+  r[1] = c.Take();
+  c.Add(P(a[0], b[2]));
+  c.Add(P(a[1], b[1]));
+  c.Add(P(a[2], b[0]));
+  r[2] = c.Take();
+  c.Add(P(a[0], b[3]));
+  c.Add(P(a[1], b[2]));
+  c.Add(P(a[2], b[1]));
+  c.Add(P(a[3], b[0]));
+  r[3] = c.Take();
+  c.Add(P(a[1], b[3]));
+  c.Add(P(a[2], b[2]));
+  c.Add(P(a[3], b[1]));
+  r[4] = c.Take();
+  c.Add(P(a[2], b[3]));
+  c.Add(P(a[3], b[2]));
+  r[5] = c.Take();
+  c.Add(P(a[3], b[3]));
+  r[6] = c.Take();
+  r[7] = static_cast<uint64_t>(c.acc);
 }
 
-// r (8 limbs) = a^2: cross products once, doubled, plus the squares.
+// r (8 limbs) = a^2: each cross product computed once and added twice.
 inline void Sqr4(const uint64_t* a, uint64_t* r) {
-  uint64_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    u128 t = 0;
-    for (int j = i + 1; j < 4; ++j) {
-      t += static_cast<u128>(a[i]) * a[j] + c[i + j];
-      c[i + j] = static_cast<uint64_t>(t);
-      t >>= 64;
-    }
-    c[i + 4] = static_cast<uint64_t>(t);
-  }
-  // Double.
-  uint64_t d[8];
-  d[0] = c[0] << 1;
-  for (int k = 1; k < 8; ++k) d[k] = (c[k] << 1) | (c[k - 1] >> 63);
-  u128 t = 0;
-  for (int i = 0; i < 4; ++i) {
-    const u128 sq = static_cast<u128>(a[i]) * a[i];
-    t += static_cast<u128>(d[2 * i]) + static_cast<uint64_t>(sq);
-    r[2 * i] = static_cast<uint64_t>(t);
-    t >>= 64;
-    t += static_cast<u128>(d[2 * i + 1]) + static_cast<uint64_t>(sq >> 64);
-    r[2 * i + 1] = static_cast<uint64_t>(t);
-    t >>= 64;
-  }
+  TAcc c;
+  u128 t;
+  c.Add(P(a[0], a[0]));
+  r[0] = c.Take();
+  t = P(a[0], a[1]);
+  c.Add(t);
+  c.Add(t);
+  r[1] = c.Take();
+  t = P(a[0], a[2]);
+  c.Add(t);
+  c.Add(t);
+  c.Add(P(a[1], a[1]));
+  r[2] = c.Take();
+  t = P(a[0], a[3]);
+  c.Add(t);
+  c.Add(t);
+  t = P(a[1], a[2]);
+  c.Add(t);
+  c.Add(t);
+  r[3] = c.Take();
+  t = P(a[1], a[3]);
+  c.Add(t);
+  c.Add(t);
+  c.Add(P(a[2], a[2]));
+  r[4] = c.Take();
+  t = P(a[2], a[3]);
+  c.Add(t);
+  c.Add(t);
+  r[5] = c.Take();
+  c.Add(P(a[3], a[3]));
+  r[6] = c.Take();
+  r[7] = static_cast<uint64_t>(c.acc);
 }
 }  // namespace
 
