@@ -24,8 +24,10 @@ double ReadCNumber(const QString& text, bool* ok) {
 }  // namespace
 
 QChar RateDecimalSeparator() {
+    // Only '.' and ',' are used: key files store the rate text, and their reader takes
+    // either of these two.
     QString point = QLocale().decimalPoint();
-    return UsableSeparator(point) ? point.at(0) : QLatin1Char('.');
+    return point == QStringLiteral(",") ? QLatin1Char(',') : QLatin1Char('.');
 }
 
 QChar TimeSeparator() {

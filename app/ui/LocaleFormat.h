@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-// The locale's decimal separator ('.' when the locale's is unusable).
+// The locale's decimal separator when it is ',' and '.' otherwise (key files accept only these).
 QChar RateDecimalSeparator();
 // The locale's time separator (':' when the locale's is unusable or '#').
 QChar TimeSeparator();

@@ -1,0 +1,129 @@
+#pragma once
+// Shared pieces of the window tests: the application object, dialogs answered by the
+// test, a message pump that never sleeps, and a fixture that creates the windows in a
+// temporary data folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLocale>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/GeneratorLink.h"
+#include "app/ui/NetGeneration.h"
+#include "app/ui/Startup.h"
+#include "app/ui/UnitKeyList.h"
+#include "app/ui/UnitProgress.h"
+#include "platform/MessagePump.h"
+#include "platform/Settings.h"
+#include "tests/support/TempDir.h"
+
+// The application object of the test program: made on first use, destroyed by the
+// global test environment (ui_test_environment.cpp) before static objects go.
+inline QApplication*& TestAppPointer() {
+    static QApplication* app = nullptr;
+    return app;
+}
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "app_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!TestAppPointer()) TestAppPointer() = new QApplication(argc, argv);
+    return *TestAppPointer();
+}
+
+// Answers every question as told and records what was asked.
+class TFakeDialogs : public IDialogs {
+public:
+    int okBackAnswer = 1;
+    std::optional<int> keyCount = 3;
+    std::deque<bool> yesNoAnswers;  // front first; empty: No
+    std::vector<QString> okBackTexts;
+    std::vector<QString> messages;
+    std::vector<QString> warnings;
+    std::vector<QDialog*> modal;
+    int countQuestions = 0;
+    std::function<void(QDialog&)> onModal;
+
+    int OkBack(const QString& message) override {
+        okBackTexts.push_back(message);
+        return okBackAnswer;
+    }
+    void Message(const QString& message) override { messages.push_back(message); }
+    bool WarningYesNo(const QString& message) override {
+        warnings.push_back(message);
+        if (yesNoAnswers.empty()) return false;
+        bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+    std::optional<int> AskKeyCount() override {
+        ++countQuestions;
+        return keyCount;
+    }
+    int ExecModal(QDialog& dialog) override {
+        modal.push_back(&dialog);
+        if (onModal) onModal(dialog);
+        return 0;
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// Lets the Qt queue run (so windows really show) but never sleeps; counts both.
+class TCountingPump : public zd::IMessagePump {
+public:
+    int processed = 0;
+    std::vector<int> sleeps;
+    void ProcessMessages() override {
+        ++processed;
+        QCoreApplication::processEvents();
+    }
+    void Sleep(int ms) override { sleeps.push_back(ms); }
+};
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        home_ = std::make_unique<TempDir>();
+        env_ = std::make_unique<ScopedEnv>("ZAVIRUDUZA_HOME", home_->path().string());
+        zd::Settings::Instance().Reload();
+        QLocale::setDefault(QLocale::c());
+        dialogs = std::make_shared<TFakeDialogs>();
+        pump = std::make_shared<TCountingPump>();
+        SetDialogs(dialogs);
+        previousPump_ = zd::SetMessagePump(pump);
+        CreateWindows();
+    }
+    void TearDown() override {
+        DestroyWindows();
+        SetDialogs(nullptr);
+        SetGeneratorLink(nullptr);
+        SetNetRndHooks({});
+        zd::SetMessagePump(previousPump_);
+        QLocale::setDefault(QLocale::c());
+        env_.reset();
+        zd::Settings::Instance().Reload();
+        home_.reset();
+    }
+
+    // Renders a widget (with its parent's background beneath) into an image.
+    static QImage Render(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    std::shared_ptr<TFakeDialogs> dialogs;
+    std::shared_ptr<TCountingPump> pump;
+
+private:
+    std::unique_ptr<TempDir> home_;
+    std::unique_ptr<ScopedEnv> env_;
+    std::shared_ptr<zd::IMessagePump> previousPump_;
+};
+
+inline const std::string kSampleKey = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";

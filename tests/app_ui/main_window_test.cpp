@@ -1,0 +1,188 @@
+// The main window: showing and closing, the controls as created, the wallet panel's
+// enabling rule, the data-file check, the OK/Back confirmation and the visual style.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "UiTestSupport.h"
+#include "app/ui/VisualStyle.h"
+#include "platform/DataDir.h"
+
+TEST_F(WindowsTest, MainWindowShowsAndClosesCleanly) {
+    DIruru->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(DIruru->isVisible());
+    ASSERT_NE(TokenList, nullptr);  // created by the show handler
+    EXPECT_TRUE(TokenList->isEmpty());
+    EXPECT_TRUE(DIruru->Button1->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_TRUE(DIruru->close());
+    EXPECT_FALSE(DIruru->isVisible());
+    EXPECT_EQ(TokenList, nullptr);  // freed by the close handler
+}
+
+TEST_F(WindowsTest, ControlsAsCreated) {
+    TDIruru& w = *DIruru;
+    EXPECT_EQ(w.windowTitle(), "ZAVIRUDUZA GENERATOR");
+    EXPECT_EQ(w.size(), QSize(946, 746));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());  // fixed border
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    struct Caption {
+        QWidget* widget;
+        QString text;
+        bool enabled;
+    };
+    auto textOf = [](QWidget* widget) -> QString {
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) return b->text();
+        if (auto* l = qobject_cast<QLabel*>(widget)) return l->text();
+        return {};
+    };
+    const std::vector<Caption> captions = {
+        {w.Button1, "Generate Radevud Standard Private Key", true},
+        {w.Label2, "Private Key:", true},
+        {w.ButtonCopyPriv, "Copy", true},
+        {w.Label20, "Time Stamp:", true},
+        {w.ButtonOpenList, "My Private Keys", false},
+        {w.ButtonLoadFile, "Load from File", true},
+        {w.ButtonSavetoFile, "Save to File", false},
+        {w.Label13, "PRIVATE KEY RANDOMNESS RATE", true},
+        {w.Label18, "99%", true},
+        {w.Label19, "100%", true},
+        {w.Label12, "Wallets", true},
+        {w.CheckBox1, "Don't Show Private Key", true},
+        {w.Label17, "v1.5.3", true},
+    };
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(textOf(c.widget), c.text);
+        EXPECT_EQ(c.widget->isEnabledTo(&w), c.enabled);
+    }
+
+    EXPECT_EQ(w.ButtonedEditPrivateKey->maxLength(), 64);
+    EXPECT_TRUE(w.ButtonedEditPrivateKey->text().isEmpty());
+    EXPECT_TRUE(w.ButtonedEditPrivateKey->RightButton->isVisible());
+    EXPECT_TRUE(w.EditTimeStamp->isReadOnly());
+    EXPECT_TRUE(w.PanelRate->isHidden());
+    EXPECT_FALSE(w.Panel7->isHidden());
+    EXPECT_TRUE(w.CheckBox1->isHidden());
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_FALSE(w.Panel4->isEnabled());
+    EXPECT_FALSE(w.ActivityIndicator1->Animate());
+    EXPECT_FALSE(w.ActivityIndicator2->Animate());
+    EXPECT_EQ(w.ActivityIndicator2->height(), 24);
+    EXPECT_EQ(w.TimerGetFee->interval(), 15000);
+    EXPECT_FALSE(w.TimerGetFee->isActive());
+    EXPECT_EQ(w.Panel2->height(), 49);
+    EXPECT_EQ(w.Panel2->geometry().bottom(), w.height() - 1);  // footer at the bottom
+    EXPECT_EQ(w.VirtualImageList1.Names,
+              QStringList({"free-icon-eye", "free-icon-hide", "Copy1", "Copy2", "Eye", "Eye_Hidden"}));
+    EXPECT_EQ(w.VirtualImageList1.Count(), 6);
+    EXPECT_EQ(w.ImageList1.Count(), 5);  // chain indexes 0..4
+    EXPECT_EQ(w.ButtonedEditPrivateKey->RightButton->icon().cacheKey(), w.VirtualImageList1.Image(4).cacheKey());
+
+    EXPECT_EQ(FormKeyList->windowTitle(), "Private Keys Manager");
+    EXPECT_EQ(FormProgress->windowTitle(), "Generation In Progress.  Please Wait...");
+    EXPECT_EQ(FormProgress->size(), QSize(618, 39));
+    EXPECT_TRUE(FormProgress->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(FormKeyList->size(), QSize(533, 688));
+}
+
+TEST_F(WindowsTest, WalletPanelFollowsTheKeyLength) {
+    TDIruru& w = *DIruru;
+    auto* edit = new QLineEdit(w.Panel4);
+    auto* label = new QLabel("x", w.Panel4);
+    auto* combo = new QComboBox(w.Panel4);
+    auto* button = new QPushButton("b", w.Panel4);
+    auto* other = new QCheckBox("c", w.Panel4);  // another kind keeps its own state
+    const std::vector<QWidget*> followers = {edit, label, combo, button};
+
+    w.show();  // the show handler applies the rule to an empty field
+    for (QWidget* child : followers) EXPECT_FALSE(child->isEnabledTo(w.Panel4));
+    EXPECT_TRUE(other->isEnabledTo(w.Panel4));
+    EXPECT_FALSE(w.Panel4->isEnabled());
+
+    w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    EXPECT_TRUE(w.Panel4->isEnabled());
+    for (QWidget* child : followers) EXPECT_TRUE(child->isEnabled());
+
+    w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey.substr(0, 63)));
+    EXPECT_FALSE(w.Panel4->isEnabled());
+    for (QWidget* child : followers) EXPECT_FALSE(child->isEnabledTo(w.Panel4));
+    w.close();
+}
+
+TEST_F(WindowsTest, FileExistsWithHashLooksOnlyAtTheFile) {
+    const std::filesystem::path file = zd::DataFile("H.dat");
+    EXPECT_FALSE(FileExistsWithHash());
+    { std::ofstream(file.string()).flush(); }  // empty file: exists is all that counts
+    EXPECT_TRUE(FileExistsWithHash());
+    { std::ofstream(file.string()) << "damaged"; }
+    EXPECT_TRUE(FileExistsWithHash());
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);  // a folder of that name is no file
+    EXPECT_FALSE(FileExistsWithHash());
+}
+
+TEST(OkBackDialog, ConfirmationTextIsExact) {
+    const QString text = NetConfirmationText();
+    const std::string expected =
+        "RNG device is not connected  to your PC. Press OK in order to connect\n\r"
+        "to a Server-based RNG device and generate unique  true-random number for your wallet.";
+    EXPECT_EQ(text.toStdString(), expected);
+    EXPECT_EQ(text.indexOf("\n\r"), 69);
+}
+
+TEST(OkBackDialog, BoxHasOkAndBackAndAnswersOneOrTwo) {
+    TestApp();
+    std::unique_ptr<QMessageBox> box = CreateOkBackBox("Question?");
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    EXPECT_EQ(box->text(), "Question?");
+    ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+    ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "Back");
+    EXPECT_EQ(box->buttons().size(), 2);
+
+    struct Case {
+        QMessageBox::StandardButton press;
+        int result;
+    };
+    for (Case c : {Case{QMessageBox::Ok, 1}, Case{QMessageBox::Cancel, 2}}) {
+        std::unique_ptr<QMessageBox> shown = CreateOkBackBox("Question?");
+        QMessageBox* raw = shown.get();
+        QTimer::singleShot(0, raw, [raw, c] { raw->button(c.press)->click(); });
+        EXPECT_EQ(RunOkBackBox(*raw), c.result);
+    }
+    // Closed without a button (Escape): the Back result.
+    std::unique_ptr<QMessageBox> closed = CreateOkBackBox("Question?");
+    QMessageBox* raw = closed.get();
+    QTimer::singleShot(0, raw, [raw] { raw->reject(); });
+    EXPECT_EQ(RunOkBackBox(*raw), 2);
+}
+
+TEST_F(WindowsTest, ShowMsgOkBackDlgGoesThroughTheDialogs) {
+    dialogs->okBackAnswer = 2;
+    EXPECT_EQ(ShowMsgOkBackDlg("text"), 2);
+    ASSERT_EQ(dialogs->okBackTexts.size(), 1u);
+    EXPECT_EQ(dialogs->okBackTexts[0], "text");
+}
+
+TEST(VisualStyle, AquaLightSlateByName) {
+    QApplication& app = TestApp();
+    const QString previous = app.styleSheet();
+    EXPECT_FALSE(ApplyVisualStyle(app, "No Such Style"));
+    EXPECT_EQ(app.styleSheet(), previous);
+    EXPECT_TRUE(ApplyVisualStyle(app, "Aqua Light Slate"));
+    EXPECT_EQ(AppliedVisualStyle(), "Aqua Light Slate");
+    EXPECT_FALSE(app.styleSheet().isEmpty());
+    app.setStyleSheet(previous);
+}
+
+TEST_F(WindowsTest, HandlerExceptionsBecomeMessageBoxes) {
+    Guarded([] { throw std::runtime_error("Something failed"); });
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0], "Something failed");
+}
