@@ -233,3 +233,29 @@ TEST(SecP256K1Field, SqrtOfSquaresAndNonSquares) {
     EXPECT_GT(nonRoots, 5);
 }
 
+
+// The inversion has data-dependent control flow (batches of division steps, shrinking
+// limb count), so it gets many values: random ones, powers of two, p minus powers of two
+// and values with long runs of zero or one bits.
+TEST(SecP256K1Field, InvertMatchesGmpOnManyValues) {
+    std::vector<Z> cases;
+    for (unsigned k = 0; k < 256; ++k) {
+        cases.push_back(Pow2(k));
+        cases.push_back(Sub(P(), Pow2(k)));
+        cases.push_back(Sub(Pow2(k + 1), Ui(1)));
+    }
+    cases.push_back(Ui(3));
+    cases.push_back(Sub(P(), Ui(1)));
+    std::mt19937_64 rng(1234);
+    for (int i = 0; i < 3000; ++i) cases.push_back(Random(rng, 1 + static_cast<unsigned>(rng() % 256)));
+    for (const Z& raw : cases) {
+        Z a = ModP(raw);
+        if (mpz_sgn(a.v) == 0) continue;
+        auto aw = ToWords(a, 8);
+        uint32_t z[8];
+        TSecP256K1Field::FieldInvert(aw.data(), z);
+        Z inv;
+        mpz_invert(inv.v, a.v, P().v);
+        ASSERT_EQ(Hex(FromWords(z, 8)), Hex(inv)) << Hex(a);
+    }
+}

@@ -10,7 +10,7 @@
 // the inputs are. Output arrays may alias inputs.
 //
 // Not constant time: the final corrections branch on carries and on a comparison with p.
-// Inversion is by Fermat (x^(p-2)) with a fixed addition chain.
+// Inversion (SecP256K1Field.cpp) is a variable-time safegcd.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -202,7 +202,7 @@ inline void SqrNL(const u64 a[4], int n, u64 r[4]) {
 
 inline bool IsZeroL(const u64 a[4]) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
 
-// x^(2^k - 1) for the k used by the inversion and square-root chains.
+// x^(2^k - 1) for the k used by the square-root chain.
 struct TChain {
     u64 x1[4], x2[4], x3[4], x22[4], x223[4];
 };
@@ -221,17 +221,6 @@ inline void BuildChain(const u64 x1[4], TChain& c) {
     SqrNL(x88, 88, t);     MulL(t, x88, x176);     // x176
     SqrNL(x176, 44, t);    MulL(t, x44, x220);     // x220
     SqrNL(x220, 3, t);     MulL(t, c.x3, c.x223);  // x223
-}
-
-// x^(p-2): p - 2 is 223 ones, a zero, 22 ones, then 0000101101.
-inline void InvertL(const u64 x[4], u64 r[4]) {
-    TChain c;
-    BuildChain(x, c);
-    u64 t[4];
-    SqrNL(c.x223, 23, t);  MulL(t, c.x22, t);
-    SqrNL(t, 5, t);        MulL(t, c.x1, t);
-    SqrNL(t, 3, t);        MulL(t, c.x2, t);
-    SqrNL(t, 2, t);        MulL(t, c.x1, r);
 }
 
 // x^((p+1)/4) = x^(2^254 - 2^30 - 244); returns whether its square is x.
@@ -443,14 +432,18 @@ public:
         Store(r, z);
     }
 
-    // z = x^-1 mod p; x must not be zero (the element checks that and raises).
+    // z = x^-1 mod p for a reduced x; x must not be zero (the element checks that and
+    // raises). Variable time.
     static void FieldInvert(const uint32_t* x, uint32_t* z) {
         using namespace secp256k1_detail;
         u64 a[4], r[4];
         Load(x, a);
-        InvertL(a, r);
+        InvertVar(a, r);
         Store(r, z);
     }
+
+    // The inversion on four 64-bit limbs (safegcd with 62-bit division-step batches).
+    static void InvertVar(const uint64_t x[4], uint64_t z[4]);
 
     // z = a square root of x when one exists (returns true), else false (z unspecified).
     static bool FieldSqrt(const uint32_t* x, uint32_t* z) {
