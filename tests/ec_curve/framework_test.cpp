@@ -513,3 +513,27 @@ TEST(Ownership, InfinityIsSharedWhileHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LookupTableGuards, BadIndicesAndEntriesRaise) {
+    auto curve = MakeCurve(P256());
+    IECPointPtr G = Generator(curve, P256());
+    TECPointArray points{G, G->Twice()->Normalize(), G->ThreeTimes()->Normalize()};
+    auto table = curve->CreateCacheSafeLookupTable(points, 0, 3);
+    const std::string msg = "Lookup Index out of Range, \"index\"";
+    for (int32_t bad : {-1, 3, 1000}) {
+        EXPECT_EQ(MessageOf<EArgumentOutOfRangeCryptoException>([&] { table->Lookup(bad); }), msg) << bad;
+        EXPECT_EQ(MessageOf<EArgumentOutOfRangeCryptoException>([&] { table->LookupVar(bad); }), msg) << bad;
+    }
+    EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { curve->CreateCacheSafeLookupTable(points, 2, 2); }),
+              "Invalid Range Specified\", \"points\"");
+    TECPointArray projective{G->Twice()};
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { curve->CreateCacheSafeLookupTable(projective, 0, 1); }),
+              "Point not in Normal Form");
+    TECPointArray withInfinity{G, curve->GetInfinity()};
+    EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { curve->CreateCacheSafeLookupTable(withInfinity, 0, 2); }),
+              "Entries must be finite points, \"points\"");
+}
+
+}  // namespace

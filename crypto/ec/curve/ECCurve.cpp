@@ -119,6 +119,9 @@ IECPointPtr TECCurve::ValidatePoint(const TBigInteger& x, const TBigInteger& y, 
 }
 
 IECLookupTablePtr TECCurve::CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off, int32_t len) const {
+    // Range and curve of the entries are checked so that a bad range cannot read past
+    // the array and a foreign or projective point cannot yield wrong table entries.
+    CheckPoints(points, off, len);
     const int32_t FE = (GetFieldSize() + 7) / 8;
     TBytes table(static_cast<size_t>(len) * static_cast<size_t>(FE) * 2u, 0);
     size_t pos = 0;
@@ -132,6 +135,8 @@ IECLookupTablePtr TECCurve::CreateCacheSafeLookupTable(const TECPointArray& poin
     };
     for (int32_t i = 0; i < len; ++i) {
         const IECPointPtr& p = points[static_cast<size_t>(off + i)];
+        if (!p || p->GetIsInfinity()) throw EArgumentCryptoException("Entries must be finite points, \"points\"");
+        p->CheckNormalized();
         put(p->RawXCoord()->ToBigInteger().ToByteArray());
         put(p->RawYCoord()->ToBigInteger().ToByteArray());
     }

@@ -171,7 +171,8 @@ public:
     IConfigPtr Configure() const override;
     IECPointPtr ValidatePoint(const TBigInteger& x, const TBigInteger& y) const override;
     IECPointPtr ValidatePoint(const TBigInteger& x, const TBigInteger& y, bool withCompression) const override;
-    // Packs len normalised points into a TDefaultLookupTable.
+    // Packs len normalised points into a TDefaultLookupTable. The range is checked like
+    // CheckPoints; a null, infinite or non-normalised entry raises.
     IECLookupTablePtr CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off, int32_t len) const override;
     IECPointPtr CreatePoint(const TBigInteger& x, const TBigInteger& y) const override;
     IECPointPtr CreatePoint(const TBigInteger& x, const TBigInteger& y, bool withCompression) const override;

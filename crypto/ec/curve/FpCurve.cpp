@@ -568,7 +568,12 @@ TDefaultLookupTable::TDefaultLookupTable(const IECCurvePtr& outer, const TBytes&
 
 int32_t TDefaultLookupTable::GetSize() const { return Fm_size; }
 
+void TDefaultLookupTable::CheckIndex(int32_t index) const {
+    if (index < 0 || index >= Fm_size) throw EArgumentOutOfRangeCryptoException("Lookup Index out of Range, \"index\"");
+}
+
 IECPointPtr TDefaultLookupTable::Lookup(int32_t index) const {
+    CheckIndex(index);
     const size_t FE = static_cast<size_t>((Fm_outer->GetFieldSize() + 7) / 8);
     TBytes x(FE, 0), y(FE, 0);
     size_t pos = 0;
@@ -589,6 +594,7 @@ IECPointPtr TDefaultLookupTable::Lookup(int32_t index) const {
 }
 
 IECPointPtr TDefaultLookupTable::LookupVar(int32_t index) const {
+    CheckIndex(index);
     const size_t FE = static_cast<size_t>((Fm_outer->GetFieldSize() + 7) / 8);
     const size_t pos = static_cast<size_t>(index) * FE * 2;
     TBytes x(Fm_table.begin() + static_cast<std::ptrdiff_t>(pos),

@@ -86,6 +86,8 @@ public:
     IECPointPtr LookupVar(int32_t index) const override;
 
 private:
+    // An index outside [0, size) raises EArgumentOutOfRangeCryptoException.
+    void CheckIndex(int32_t index) const;
     IECPointPtr CreatePoint(const TBytes& x, const TBytes& y) const;
 
     IECCurvePtr Fm_outer;
