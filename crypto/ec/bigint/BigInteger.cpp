@@ -280,40 +280,41 @@ uint64_t ModInverse64(uint64_t d) {
   return x;
 }
 
-// Montgomery context on a fixed odd modulus of n words.
+// Montgomery context on a fixed odd modulus of n 64-bit limbs (R = 2^(64n)).
 struct TMonty {
-  const uint32_t* m;
+  const uint64_t* m;
   int32_t n;
-  uint32_t mDash;
-  std::vector<uint32_t> t;  // n + 2 words of scratch
+  uint64_t mDash;           // -m^-1 mod 2^64
+  std::vector<uint64_t> t;  // n + 2 limbs of scratch
 
-  TMonty(const uint32_t* mod, int32_t len, uint32_t mq) : m(mod), n(len), mDash(mq), t(static_cast<size_t>(len) + 2) {}
+  TMonty(const uint64_t* mod, int32_t len, uint64_t mq) : m(mod), n(len), mDash(mq), t(static_cast<size_t>(len) + 2) {}
 
-  // z = x * y * 2^(-32n) mod m, all n words, x, y < m; z may alias x or y.
-  void Mul(const uint32_t* x, const uint32_t* y, uint32_t* z) {
-    uint32_t* T = t.data();
-    std::memset(T, 0, sizeof(uint32_t) * (static_cast<size_t>(n) + 2));
+  // z = x * y / R mod m, all n limbs, x, y < m; z may alias x or y.
+  void Mul(const uint64_t* x, const uint64_t* y, uint64_t* z) {
+    using u128 = unsigned __int128;
+    uint64_t* T = t.data();
+    std::memset(T, 0, sizeof(uint64_t) * (static_cast<size_t>(n) + 2));
     for (int32_t i = 0; i < n; ++i) {
       const uint64_t xi = x[i];
-      uint64_t c = 0;
+      u128 c = 0;
       for (int32_t j = 0; j < n; ++j) {
-        c += xi * y[j] + T[j];
-        T[j] = static_cast<uint32_t>(c);
-        c >>= 32;
+        c += static_cast<u128>(xi) * y[j] + T[j];
+        T[j] = static_cast<uint64_t>(c);
+        c >>= 64;
       }
       c += T[n];
-      T[n] = static_cast<uint32_t>(c);
-      T[n + 1] = static_cast<uint32_t>(c >> 32);
-      const uint64_t u = static_cast<uint32_t>(T[0] * mDash);
-      c = (u * m[0] + T[0]) >> 32;
+      T[n] = static_cast<uint64_t>(c);
+      T[n + 1] = static_cast<uint64_t>(c >> 64);
+      const uint64_t u = T[0] * mDash;
+      c = (static_cast<u128>(u) * m[0] + T[0]) >> 64;
       for (int32_t j = 1; j < n; ++j) {
-        c += u * m[j] + T[j];
-        T[j - 1] = static_cast<uint32_t>(c);
-        c >>= 32;
+        c += static_cast<u128>(u) * m[j] + T[j];
+        T[j - 1] = static_cast<uint64_t>(c);
+        c >>= 64;
       }
       c += T[n];
-      T[n - 1] = static_cast<uint32_t>(c);
-      T[n] = T[n + 1] + static_cast<uint32_t>(c >> 32);
+      T[n - 1] = static_cast<uint64_t>(c);
+      T[n] = T[n + 1] + static_cast<uint64_t>(c >> 64);
     }
     // T < 2m: subtract m once when T >= m.
     bool ge = T[n] != 0;
@@ -327,14 +328,14 @@ struct TMonty {
       }
     }
     if (ge) {
-      int64_t b = 0;
+      unsigned __int128 b = 0;
       for (int32_t i = 0; i < n; ++i) {
-        b += static_cast<int64_t>(T[i]) - m[i];
-        z[i] = static_cast<uint32_t>(b);
-        b >>= 32;
+        const unsigned __int128 d = static_cast<unsigned __int128>(T[i]) - m[i] - b;
+        z[i] = static_cast<uint64_t>(d);
+        b = (d >> 64) & 1u;
       }
     } else {
-      std::memcpy(z, T, sizeof(uint32_t) * static_cast<size_t>(n));
+      std::memcpy(z, T, sizeof(uint64_t) * static_cast<size_t>(n));
     }
   }
 };
@@ -1322,30 +1323,35 @@ int32_t WindowExtraBits(int32_t eBits) {
 // b^e mod m for odd m, 0 <= b < m, e > 1: Montgomery multiplication with a sliding
 // window of odd powers.
 TBigInteger TBigIntegerImpl::ModPowMonty(const TBigInteger& b, const TBigInteger& e, const TBigInteger& m) {
-  const int32_t n = m.Flen;
-  const uint32_t* mw = W(m);
-  TMonty monty(mw, n, GetMQuote(m));
-  // To Montgomery form: b * 2^(32n) mod m.
-  std::vector<uint32_t> z(static_cast<size_t>(n), 0);
-  {
-    const TBigInteger bm = b.ShiftLeft(32 * n).Remainder(m);
-    std::copy(W(bm), W(bm) + bm.Flen, z.begin());
-  }
+  // 64-bit limbs of the modulus; the Montgomery quote extends the cached 32-bit one.
+  const int32_t n = (m.Flen + 1) / 2;
+  auto toLimbs = [n](const TBigInteger& v, uint64_t* out) {
+    std::fill(out, out + n, 0);
+    for (int32_t i = 0; i < v.Flen; ++i) out[i >> 1] |= static_cast<uint64_t>(W(v)[i]) << (32 * (i & 1));
+  };
+  std::vector<uint64_t> mw(static_cast<size_t>(n));
+  toLimbs(m, mw.data());
+  uint64_t inv = static_cast<uint64_t>(0u - GetMQuote(m));  // m^-1 mod 2^32
+  inv *= 2u - mw[0] * inv;                                 // m^-1 mod 2^64
+  TMonty monty(mw.data(), n, 0 - inv);
+  // To Montgomery form: b * 2^(64n) mod m.
+  std::vector<uint64_t> z(static_cast<size_t>(n));
+  toLimbs(b.ShiftLeft(64 * n).Remainder(m), z.data());
   const int32_t eBits = e.GetBitLength();
   int32_t extraBits = 0;
   if (!(e.Flen == 1 && e.GetBitCount() <= 2)) extraBits = WindowExtraBits(eBits);
   const int32_t numPowers = 1 << extraBits;
   const int32_t width = extraBits + 1;
-  std::vector<uint32_t> odd(static_cast<size_t>(numPowers) * static_cast<size_t>(n));
+  std::vector<uint64_t> odd(static_cast<size_t>(numPowers) * static_cast<size_t>(n));
   std::copy(z.begin(), z.end(), odd.begin());
-  std::vector<uint32_t> zSq(static_cast<size_t>(n));
+  std::vector<uint64_t> zSq(static_cast<size_t>(n));
   monty.Mul(z.data(), z.data(), zSq.data());
   for (int32_t i = 1; i < numPowers; ++i)
     monty.Mul(&odd[static_cast<size_t>(i - 1) * n], zSq.data(), &odd[static_cast<size_t>(i) * n]);
 
   const uint32_t* ew = W(e);
   auto bit = [ew](int32_t i) { return (ew[i >> 5] >> (i & 31)) & 1u; };
-  std::vector<uint32_t> y(static_cast<size_t>(n));
+  std::vector<uint64_t> y(static_cast<size_t>(n));
   bool started = false;
   int32_t i = eBits - 1;
   while (i >= 0) {
@@ -1358,22 +1364,26 @@ TBigInteger TBigIntegerImpl::ModPowMonty(const TBigInteger& b, const TBigInteger
     while (bit(j) == 0) ++j;
     uint32_t val = 0;
     for (int32_t k = i; k >= j; --k) val = (val << 1) | bit(k);
+    const uint64_t* pw = &odd[static_cast<size_t>(val >> 1) * n];
     if (!started) {
-      std::copy(&odd[static_cast<size_t>(val >> 1) * n], &odd[static_cast<size_t>(val >> 1) * n] + n, y.begin());
+      std::copy(pw, pw + n, y.begin());
       started = true;
     } else {
       for (int32_t k = i; k >= j; --k) monty.Mul(y.data(), y.data(), y.data());
-      monty.Mul(y.data(), &odd[static_cast<size_t>(val >> 1) * n], y.data());
+      monty.Mul(y.data(), pw, y.data());
     }
     i = j - 1;
   }
   // Out of Montgomery form: multiply by 1.
-  std::vector<uint32_t> one(static_cast<size_t>(n), 0);
+  std::vector<uint64_t> one(static_cast<size_t>(n), 0);
   one[0] = 1;
   monty.Mul(y.data(), one.data(), y.data());
-  Buf out = NewBuf(n);
-  std::copy(y.begin(), y.end(), out.get());
-  return Make(1, std::move(out), n);
+  Buf out = NewBuf(2 * n);
+  for (int32_t k = 0; k < n; ++k) {
+    out[2 * k] = static_cast<uint32_t>(y[static_cast<size_t>(k)]);
+    out[2 * k + 1] = static_cast<uint32_t>(y[static_cast<size_t>(k)] >> 32);
+  }
+  return Make(1, std::move(out), 2 * n);
 }
 
 // b^e mod m for any m by a sliding window over full products and remainders.
