@@ -537,3 +537,23 @@ TEST(LookupTableGuards, BadIndicesAndEntriesRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DetachedPoint, EncodesButDoesNoCurveArithmetic) {
+    auto curve = MakeCurve(Secp256k1());
+    IECPointPtr G = Generator(curve, Secp256k1());
+    IECPointPtr d = G->Twice()->GetDetachedPoint();
+    EXPECT_EQ(d->GetEncoded(false), G->Twice()->GetEncoded(false));
+    EXPECT_EQ(d->GetEncoded(true), G->Twice()->GetEncoded(true));
+    EXPECT_TRUE(d->Negate()->Equals(G->Twice()->Negate()));
+    const std::string msg = "Detached Point has no Curve";
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->Twice(); }), msg);
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->Add(d); }), msg);
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->Add(d->Negate()); }), msg);
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->IsValid(); }), msg);
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->Multiply(TBigInteger::Two()); }), msg);
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->ScaleX(G->RawXCoord()); }), msg);
+}
+
+}  // namespace

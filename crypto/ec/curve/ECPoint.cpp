@@ -52,6 +52,11 @@ TECPoint::TECPoint(const IECCurvePtr& curve, const IECFieldElementPtr& x, const 
 
 TECPoint::~TECPoint() = default;
 
+const IECCurvePtr& TECPoint::RequireCurve() const {
+    if (!Fm_curve) throw EInvalidOperationCryptoException("Detached Point has no Curve");
+    return Fm_curve;
+}
+
 TECFieldElementArray TECPoint::GetInitialZCoords(const IECCurvePtr& curve) {
     const int32_t coord = curve ? curve->GetCoordinateSystem() : COORD_AFFINE;
     switch (coord) {
@@ -105,7 +110,7 @@ IECFieldElementPtr TECPoint::GetXCoord() const { return Fm_x; }
 IECFieldElementPtr TECPoint::GetYCoord() const { return Fm_y; }
 
 bool TECPoint::SatisfiesOrder() const {
-    const TBigInteger cofactor = Fm_curve->GetCofactor();
+    const TBigInteger cofactor = RequireCurve()->GetCofactor();
     if (TBigInteger::One().Equals(cofactor)) return true;
     const TBigInteger n = Fm_curve->GetOrder();
     if (!n.GetIsInitialized()) return true;
@@ -119,7 +124,7 @@ IECFieldElementPtr TECPoint::RawYCoord() const { return Fm_y; }
 const TECFieldElementArray& TECPoint::RawZCoords() const { return Fm_zs; }
 
 IECPointPtr TECPoint::CreateScaledPoint(const IECFieldElementPtr& sx, const IECFieldElementPtr& sy) const {
-    return Fm_curve->CreateRawPoint(RawXCoord()->Multiply(sx), RawYCoord()->Multiply(sy), Fm_withCompression);
+    return RequireCurve()->CreateRawPoint(RawXCoord()->Multiply(sx), RawYCoord()->Multiply(sy), Fm_withCompression);
 }
 
 void TECPoint::CheckNormalized() const {
@@ -173,9 +178,8 @@ IECPointPtr TECPoint::Normalize(const IECFieldElementPtr& zInv) const {
 
 bool TECPoint::ImplIsValid(bool decompressed, bool checkOrder) const {
     if (GetIsInfinity()) return true;
-    if (!Fm_curve) throw EInvalidOperationCryptoException("Detached Point has no Curve");
     IECPointPtr self = Self();
-    std::shared_ptr<IPreCompInfo> record = Fm_curve->Precompute(
+    std::shared_ptr<IPreCompInfo> record = RequireCurve()->Precompute(
         self, ValidityPreCompName, std::make_shared<TValidityCallback>(self, decompressed, checkOrder));
     auto validity = std::dynamic_pointer_cast<IValidityPreCompInfo>(record);
     return validity && !validity->HasFailed();
@@ -187,23 +191,23 @@ bool TECPoint::IsValidPartial() const { return ImplIsValid(false, false); }
 
 IECPointPtr TECPoint::ScaleX(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
-    return Fm_curve->CreateRawPoint(RawXCoord()->Multiply(scale), RawYCoord(), RawZCoords(), Fm_withCompression);
+    return RequireCurve()->CreateRawPoint(RawXCoord()->Multiply(scale), RawYCoord(), RawZCoords(), Fm_withCompression);
 }
 
 IECPointPtr TECPoint::ScaleY(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
-    return Fm_curve->CreateRawPoint(RawXCoord(), RawYCoord()->Multiply(scale), RawZCoords(), Fm_withCompression);
+    return RequireCurve()->CreateRawPoint(RawXCoord(), RawYCoord()->Multiply(scale), RawZCoords(), Fm_withCompression);
 }
 
 IECPointPtr TECPoint::ScaleXNegateY(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
-    return Fm_curve->CreateRawPoint(RawXCoord()->Multiply(scale), RawYCoord()->Negate(), RawZCoords(),
+    return RequireCurve()->CreateRawPoint(RawXCoord()->Multiply(scale), RawYCoord()->Negate(), RawZCoords(),
                                     Fm_withCompression);
 }
 
 IECPointPtr TECPoint::ScaleYNegateX(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
-    return Fm_curve->CreateRawPoint(RawXCoord()->Negate(), RawYCoord()->Multiply(scale), RawZCoords(),
+    return RequireCurve()->CreateRawPoint(RawXCoord()->Negate(), RawYCoord()->Multiply(scale), RawZCoords(),
                                     Fm_withCompression);
 }
 
@@ -295,8 +299,7 @@ TBytes TECPointBase::GetEncoded(bool compressed) const {
 }
 
 IECPointPtr TECPointBase::Multiply(const TBigInteger& k) const {
-    if (!Fm_curve) throw EInvalidOperationCryptoException("Detached Point has no Curve");
-    return Fm_curve->GetMultiplier()->Multiply(Self(), k);
+    return RequireCurve()->GetMultiplier()->Multiply(Self(), k);
 }
 
 // ---- TAbstractFpPoint -------------------------------------------------------------
@@ -306,7 +309,7 @@ bool TAbstractFpPoint::GetCompressionYTilde() const { return GetAffineYCoord()->
 bool TAbstractFpPoint::SatisfiesCurveEquation() const {
     IECFieldElementPtr X = RawXCoord();
     IECFieldElementPtr Y = RawYCoord();
-    IECFieldElementPtr A = Fm_curve->GetA();
+    IECFieldElementPtr A = RequireCurve()->GetA();
     IECFieldElementPtr B = Fm_curve->GetB();
     IECFieldElementPtr lhs = Y->Square();
 

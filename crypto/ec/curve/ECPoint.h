@@ -185,6 +185,9 @@ protected:
 
     // Coordinate system of the point's curve (0 when detached).
     int32_t CoordinateSystem() const { return Fm_coord; }
+    // The curve; a detached point raises EInvalidOperationCryptoException
+    // "Detached Point has no Curve" instead of dereferencing nothing.
+    const IECCurvePtr& RequireCurve() const;
 
     // Z coordinates; mutable only for the lazily stored W of Jacobian-modified points.
     mutable TECFieldElementArray Fm_zs;

@@ -143,7 +143,7 @@ IECFieldElementPtr TFpPoint::GetZCoord(int32_t index) const {
 
 IECFieldElementPtr TFpPoint::CalculateJacobianModifiedW(const IECFieldElementPtr& z,
                                                         const IECFieldElementPtr& zSquared) const {
-    IECFieldElementPtr a4 = Fm_curve->GetA();
+    IECFieldElementPtr a4 = RequireCurve()->GetA();
     if (a4->GetIsZero() || z->GetIsOne()) return a4;
 
     IECFieldElementPtr zSq = zSquared ? zSquared : z->Square();
@@ -195,7 +195,7 @@ IECPointPtr TFpPoint::Add(const IECPointPtr& b) const {
     if (b->GetIsInfinity()) return Self();
     if (b.get() == static_cast<const IECPoint*>(this)) return Twice();
 
-    const IECCurvePtr& curve = Fm_curve;
+    const IECCurvePtr& curve = RequireCurve();
     const int32_t coord = CoordinateSystem();
 
     IECFieldElementPtr X1 = Fm_x, Y1 = Fm_y;
@@ -325,7 +325,7 @@ IECPointPtr TFpPoint::Add(const IECPointPtr& b) const {
 IECPointPtr TFpPoint::Twice() const {
     if (GetIsInfinity()) return Self();
 
-    const IECCurvePtr& curve = Fm_curve;
+    const IECCurvePtr& curve = RequireCurve();
     IECFieldElementPtr Y1 = Fm_y;
     if (Y1->GetIsZero()) return curve->GetInfinity();
 
@@ -413,7 +413,7 @@ IECPointPtr TFpPoint::TwicePlus(const IECPointPtr& b) const {
     IECFieldElementPtr Y1 = Fm_y;
     if (Y1->GetIsZero()) return b;
 
-    const IECCurvePtr& curve = Fm_curve;
+    const IECCurvePtr& curve = RequireCurve();
     switch (CoordinateSystem()) {
         case COORD_AFFINE: {
             IECFieldElementPtr X1 = Fm_x;
@@ -452,7 +452,7 @@ IECPointPtr TFpPoint::ThreeTimes() const {
     IECFieldElementPtr Y1 = Fm_y;
     if (Y1->GetIsZero()) return Self();
 
-    const IECCurvePtr& curve = Fm_curve;
+    const IECCurvePtr& curve = RequireCurve();
     switch (CoordinateSystem()) {
         case COORD_AFFINE: {
             IECFieldElementPtr X1 = Fm_x;
@@ -484,7 +484,7 @@ IECPointPtr TFpPoint::TimesPow2(int32_t e) const {
     if (e == 0 || GetIsInfinity()) return Self();
     if (e == 1) return Twice();
 
-    const IECCurvePtr& curve = Fm_curve;
+    const IECCurvePtr& curve = RequireCurve();
     IECFieldElementPtr Y1 = Fm_y;
     if (Y1->GetIsZero()) return curve->GetInfinity();
 
