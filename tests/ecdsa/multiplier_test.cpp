@@ -252,12 +252,26 @@ TEST(WNafUtilities, ConfigureBasepointLeavesAnEmptyConfiguredRecord) {
         EXPECT_EQ(registryInfo->GetConfWidth(), 8);
         EXPECT_TRUE(registryInfo->IsPromoted());
 
-        // A product widens the record to the configured width and clears its points after.
+        // A product widens the record to the configured width; a configured (promoted) base
+        // point keeps its 64 odd multiples for the next product, the same objects.
         TWNafL2RMultiplier().Multiply(G, BI("1234567"));
         info = TWNafUtilities::GetWNafPreCompInfo(G);
         EXPECT_EQ(info->GetWidth(), 8);
-        EXPECT_TRUE(info->GetPreComp().empty());
-        EXPECT_TRUE(info->GetPreCompNeg().empty());
+        ASSERT_EQ(info->GetPreComp().size(), 64u);
+        EXPECT_EQ(info->GetPreCompNeg().size(), 64u);
+        IECPointPtr seven = info->GetPreComp()[3];
+        EXPECT_EQ(Enc(seven), LibPublicKey(BI("7")));
+        TWNafL2RMultiplier().Multiply(G, BI("7654321"));
+        EXPECT_EQ(TWNafUtilities::GetWNafPreCompInfo(G)->GetPreComp()[3].get(), seven.get());
+
+        // An ordinary point's record gives its points up after the product.
+        IECPointPtr P = x9->GetCurve()->DecodePoint(LibPublicKey(BI("5")));
+        TWNafL2RMultiplier().Multiply(P, BI("1234567"));
+        auto pInfo = TWNafUtilities::GetWNafPreCompInfo(P);
+        EXPECT_FALSE(pInfo->IsPromoted());
+        EXPECT_EQ(pInfo->GetWidth(), 3);  // window size for a 21-bit scalar
+        EXPECT_TRUE(pInfo->GetPreComp().empty());
+        EXPECT_TRUE(pInfo->GetPreCompNeg().empty());
     }
 }
 

@@ -20,8 +20,13 @@ namespace {
 
 using TWNafDigits = std::vector<int8_t>;
 
-// The WNAF records keep their odd multiples only for the product that built them.
+// The WNAF records keep their odd multiples only for the product that built them, except
+// the records of promoted points (configured base points such as G, or points used
+// repeatedly): those keep their tables, so verification does not rebuild G's 64 odd
+// multiples every time, and a shared base point's record is never written after it is
+// stored.
 void ClearPreComp(const std::shared_ptr<IWNafPreCompInfo>& info) {
+    if (info->IsPromoted()) return;
     info->SetPreComp({});
     info->SetPreCompNeg({});
 }

@@ -145,8 +145,11 @@ std::shared_ptr<IECPoint> TWNafL2RMultiplier::MultiplyPositive(const std::shared
         R = R->TimesPow2(zeroes);
     }
 
-    // The odd multiples are rebuilt by the next product on p.
-    info->SetPreComp({});
-    info->SetPreCompNeg({});
+    // The odd multiples are rebuilt by the next product on p, unless p is promoted (a
+    // configured base point or a point used repeatedly), whose record keeps its table.
+    if (!info->IsPromoted()) {
+        info->SetPreComp({});
+        info->SetPreCompNeg({});
+    }
     return R;
 }
