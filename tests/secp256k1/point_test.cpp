@@ -213,6 +213,45 @@ TEST_F(SecP256K1PointTest, LookupTableReadsEveryEntryAlike) {
     IECLookupTablePtr part = curve->CreateCacheSafeLookupTable(pts, 10, 3);
     EXPECT_EQ(part->GetSize(), 3);
     EXPECT_EQ(part->Lookup(2)->GetEncoded(false), pts[12]->GetEncoded(false));
+    // Indices outside the table raise instead of reading past it (or giving (0, 0)).
+    for (int32_t bad : {-1, 3, 64}) {
+        try {
+            part->Lookup(bad);
+            FAIL() << bad;
+        } catch (const EArgumentOutOfRangeCryptoException& e) {
+            EXPECT_STREQ(e.what(), "Lookup Index out of Range, \"index\"");
+        }
+        EXPECT_THROW(part->LookupVar(bad), EArgumentOutOfRangeCryptoException);
+    }
+}
+
+// Packing checks its range and that every entry is a finite normalised point of this
+// curve: a projective entry would otherwise become a wrong affine entry.
+TEST_F(SecP256K1PointTest, LookupTablePackingRejectsBadInput) {
+    IECPointPtr G = Point({Gx(), Gy()});
+    TECPointArray ok = {G, G->Twice()->Normalize()};
+    struct Case {
+        TECPointArray points;
+        int32_t off, len;
+        const char* message;
+    } cases[] = {
+        {ok, 1, 2, "Invalid Range Specified\", \"points\""},
+        {ok, -1, 1, "Invalid Range Specified\", \"points\""},
+        {{G, nullptr}, 0, 2, "Entries must be finite points, \"points\""},
+        {{curve->GetInfinity()}, 0, 1, "Entries must be finite points, \"points\""},
+        {{TSecP256K1Curve::Create()->CreatePoint(Big(Gx()), Big(Gy()))}, 0, 1,
+         "Entries must be null or on this curve, \"points\""},
+    };
+    for (const auto& c : cases) {
+        try {
+            curve->CreateCacheSafeLookupTable(c.points, c.off, c.len);
+            FAIL() << c.message;
+        } catch (const EArgumentCryptoException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    TECPointArray projective = {G->Twice()};
+    EXPECT_THROW(curve->CreateCacheSafeLookupTable(projective, 0, 1), EInvalidOperationCryptoException);
 }
 
 TEST_F(SecP256K1PointTest, DetachKeepsAffineCoordinatesWithoutCurve) {

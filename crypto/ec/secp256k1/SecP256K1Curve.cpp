@@ -158,11 +158,14 @@ IECFieldElementPtr TSecP256K1Curve::FromBigInteger(const TBigInteger& x) const {
 
 IECLookupTablePtr TSecP256K1Curve::CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off,
                                                               int32_t len) const {
-    if (off < 0 || len < 0 || static_cast<size_t>(off) + static_cast<size_t>(len) > points.size())
-        throw EArgumentCryptoException("Invalid Range Specified\", \"points\"");
+    // The range and the entries' curve are checked so that a bad range cannot read past
+    // the array and a foreign, infinite or projective point cannot become a wrong entry.
+    CheckPoints(points, off, len);
     std::vector<uint64_t> table(static_cast<size_t>(len) * 8);
     for (int32_t i = 0; i < len; ++i) {
         const IECPointPtr& p = points[static_cast<size_t>(off + i)];
+        if (!p || p->GetIsInfinity()) throw EArgumentCryptoException("Entries must be finite points, \"points\"");
+        p->CheckNormalized();
         std::memcpy(&table[static_cast<size_t>(i) * 8], Words(p->RawXCoord()), 32);
         std::memcpy(&table[static_cast<size_t>(i) * 8 + 4], Words(p->RawYCoord()), 32);
     }
@@ -180,7 +183,12 @@ TSecP256K1Curve::TSecP256K1LookupTable::TSecP256K1LookupTable(const std::shared_
                                                               std::vector<uint64_t> table, int32_t size)
     : Fm_outer(outer), Fm_table(std::move(table)), Fm_size(size) {}
 
+void TSecP256K1Curve::TSecP256K1LookupTable::CheckIndex(int32_t index) const {
+    if (index < 0 || index >= Fm_size) throw EArgumentOutOfRangeCryptoException("Lookup Index out of Range, \"index\"");
+}
+
 IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const {
+    CheckIndex(index);
     alignas(16) uint64_t xy[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     const uint64_t* t = Fm_table.data();
 #if defined(__SSE2__)
@@ -213,7 +221,7 @@ IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const 
 }
 
 IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::LookupVar(int32_t index) const {
-    if (index < 0 || index >= Fm_size) throw EArgumentOutOfRangeCryptoException("index");
+    CheckIndex(index);
     const uint64_t* e = Fm_table.data() + static_cast<size_t>(index) * 8;
     uint32_t xw[8], yw[8];
     std::memcpy(xw, e, 32);

@@ -22,12 +22,14 @@ public:
                               int32_t size);
         int32_t GetSize() const override { return Fm_size; }
         // Reads every entry under a mask; neither branches nor memory accesses depend on
-        // index.
+        // index. An index outside [0, size) raises EArgumentOutOfRangeCryptoException
+        // "Lookup Index out of Range, \"index\"" (both forms).
         IECPointPtr Lookup(int32_t index) const override;
         // Direct read of one entry (public indices only).
         IECPointPtr LookupVar(int32_t index) const override;
 
     private:
+        void CheckIndex(int32_t index) const;
         IECPointPtr CreatePoint(const uint32_t* x, const uint32_t* y) const;
 
         std::shared_ptr<const TSecP256K1Curve> Fm_outer;
@@ -54,7 +56,8 @@ public:
                                const TECFieldElementArray& zs, bool withCompression) const override;
     // Out-of-range values raise "Value Invalid for SecP256K1FieldElement \"x\"".
     IECFieldElementPtr FromBigInteger(const TBigInteger& x) const override;
-    // Packs the raw X and Y words of len normalised points.
+    // Packs the raw X and Y words of len normalised points. The range is checked like
+    // CheckPoints; a null, infinite or non-normalised entry raises.
     IECLookupTablePtr CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off,
                                                  int32_t len) const override;
     bool SupportsCoordinateSystem(int32_t coord) const override;  // only 2
