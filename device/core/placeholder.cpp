@@ -1,1 +1,0 @@
-// Filled by the serial-port and device-protocol sources of this folder.
