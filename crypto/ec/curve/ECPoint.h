@@ -117,11 +117,14 @@ private:
     bool ForderPassed = false;
 };
 
+// Callback that builds or updates a point's validity record.
+class IValidityCallback : public IPreCompCallback {};
+
 class TECPoint : public IECPoint {
 public:
     // Validity callback: runs the curve-equation and order checks at most once each per
     // point object and remembers a failure.
-    class TValidityCallback : public IPreCompCallback {
+    class TValidityCallback : public IValidityCallback {
     public:
         TValidityCallback(const IECPointPtr& outer, bool decompressed, bool checkOrder);
         std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override;
