@@ -270,3 +270,16 @@ TEST_F(SecP256K1PointTest, OperandOfAnotherCurveClassIsRejected) {
     EXPECT_THROW(G->Add(fpG), EInvalidCastCryptoException);
     EXPECT_THROW(G->TwicePlus(fpG), EInvalidCastCryptoException);
 }
+
+TEST_F(SecP256K1PointTest, DetachedPointsRefuseGroupOperations) {
+    IECPointPtr d = Point({Gx(), Gy()})->GetDetachedPoint();
+    for (auto op : {+[](const IECPointPtr& p) { p->Twice(); }, +[](const IECPointPtr& p) { p->Add(p->Negate()); },
+                    +[](const IECPointPtr& p) { p->TwicePlus(p->Negate()); }}) {
+        try {
+            op(d);
+            FAIL();
+        } catch (const EInvalidOperationCryptoException& e) {
+            EXPECT_STREQ(e.what(), "Detached Point has no Curve");
+        }
+    }
+}

@@ -266,6 +266,7 @@ IECPointPtr TSecP256K1Point::Add(const IECPointPtr& b) const {
     if (GetIsInfinity()) return b;
     if (b->GetIsInfinity()) return Self();
     if (b.get() == this) return Twice();
+    const IECCurvePtr& curve = RequireCurve();
 
     const uint32_t* X1 = Words(Fm_x);
     const uint32_t* Y1 = Words(Fm_y);
@@ -281,27 +282,29 @@ IECPointPtr TSecP256K1Point::Add(const IECPointPtr& b) const {
         case TAddResult::Double:
             return Twice();
         case TAddResult::Infinity:
-            return Fm_curve->GetInfinity();
+            return curve->GetInfinity();
         case TAddResult::Sum:
             break;
     }
-    return MakePoint(Fm_curve, r, Fm_withCompression);
+    return MakePoint(curve, r, Fm_withCompression);
 }
 
 IECPointPtr TSecP256K1Point::Twice() const {
     if (GetIsInfinity()) return Self();
+    const IECCurvePtr& curve = RequireCurve();
     const uint32_t* Y1 = Words(Fm_y);
-    if (F::IsZero(Y1)) return Fm_curve->GetInfinity();
+    if (F::IsZero(Y1)) return curve->GetInfinity();
     const uint32_t* Z1 = FirstZ(Fm_zs);
     TJac r;
     Double(Words(Fm_x), Y1, Z1, F::IsOne(Z1), r);
-    return MakePoint(Fm_curve, r, Fm_withCompression);
+    return MakePoint(curve, r, Fm_withCompression);
 }
 
 IECPointPtr TSecP256K1Point::TwicePlus(const IECPointPtr& b) const {
     if (b.get() == this) return ThreeTimes();
     if (GetIsInfinity()) return b;
     if (b->GetIsInfinity()) return Twice();
+    const IECCurvePtr& curve = RequireCurve();
     const uint32_t* Y1 = Words(Fm_y);
     if (F::IsZero(Y1)) return b;
 
@@ -319,14 +322,14 @@ IECPointPtr TSecP256K1Point::TwicePlus(const IECPointPtr& b) const {
             // 2P = b: the result is 2b.
             TJac t;
             Double(d.x, d.y, d.z, false, t);
-            return MakePoint(Fm_curve, t, Fm_withCompression);
+            return MakePoint(curve, t, Fm_withCompression);
         }
         case TAddResult::Infinity:
-            return Fm_curve->GetInfinity();
+            return curve->GetInfinity();
         case TAddResult::Sum:
             break;
     }
-    return MakePoint(Fm_curve, r, Fm_withCompression);
+    return MakePoint(curve, r, Fm_withCompression);
 }
 
 IECPointPtr TSecP256K1Point::ThreeTimes() const {
