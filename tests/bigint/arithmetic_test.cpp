@@ -89,7 +89,7 @@ TEST(BigIntegerArithmetic, TruncatingDivisionAndModMatchGmp) {
   }
 }
 
-TEST(BigIntegerArithmetic, DivisionOfLongQuotientsMatchesGmp) {
+TEST(BigIntegerArithmetic, LongDivisionAndProductsMatchGmp) {
   // Long dividends over short and long divisors: exercises the quotient-digit
   // correction of the long division many times.
   gmpref::TValues rnd(3);
@@ -101,6 +101,9 @@ TEST(BigIntegerArithmetic, DivisionOfLongQuotientsMatchesGmp) {
     const auto qr = FromMpz(a).DivideAndRemainder(FromMpz(b));
     ASSERT_EQ(ToMpz(qr[0]), q) << gmpref::Hex(a) << " / " << gmpref::Hex(b);
     ASSERT_EQ(ToMpz(qr[1]), r);
+    // Long products too (beyond the sizes that run on 64-bit limbs).
+    ASSERT_EQ(ToMpz(FromMpz(a).Multiply(FromMpz(b))), a * b);
+    ASSERT_EQ(ToMpz(FromMpz(a).Square()), a * a);
   }
 }
 

@@ -136,6 +136,75 @@ void MulMag(const uint32_t* x, int32_t xl, const uint32_t* y, int32_t yl, uint32
   }
 }
 
+// The same products on 64-bit limbs (a word array of even length, least significant
+// first, is a limb array on this little-endian machine; odd lengths are padded).
+constexpr int32_t kMaxFastLimbs = 40;
+
+void MulMag64(const uint32_t* x, int32_t xl, const uint32_t* y, int32_t yl, uint32_t* z) {
+  using u128 = unsigned __int128;
+  const int32_t ax = (xl + 1) / 2, ay = (yl + 1) / 2;
+  uint64_t a[kMaxFastLimbs], b[kMaxFastLimbs], r[2 * kMaxFastLimbs];
+  a[ax - 1] = 0;
+  b[ay - 1] = 0;
+  std::memcpy(a, x, 4 * static_cast<size_t>(xl));
+  std::memcpy(b, y, 4 * static_cast<size_t>(yl));
+  for (int32_t i = 0; i < ax; ++i) {
+    const uint64_t ai = a[i];
+    u128 c = 0;
+    if (i == 0) {
+      for (int32_t j = 0; j < ay; ++j) {
+        c += static_cast<u128>(ai) * b[j];
+        r[j] = static_cast<uint64_t>(c);
+        c >>= 64;
+      }
+    } else {
+      for (int32_t j = 0; j < ay; ++j) {
+        c += static_cast<u128>(ai) * b[j] + r[i + j];
+        r[i + j] = static_cast<uint64_t>(c);
+        c >>= 64;
+      }
+    }
+    r[i + ay] = static_cast<uint64_t>(c);
+  }
+  // The product fits xl + yl words; the padding words of r are zero.
+  std::memcpy(z, r, 4 * static_cast<size_t>(xl + yl));
+}
+
+void SquareMag64(const uint32_t* x, int32_t xl, uint32_t* z) {
+  using u128 = unsigned __int128;
+  const int32_t ax = (xl + 1) / 2;
+  uint64_t a[kMaxFastLimbs], r[2 * kMaxFastLimbs];
+  a[ax - 1] = 0;
+  std::memcpy(a, x, 4 * static_cast<size_t>(xl));
+  std::fill(r, r + 2 * ax, 0);
+  for (int32_t i = 0; i < ax - 1; ++i) {
+    const uint64_t ai = a[i];
+    u128 c = 0;
+    for (int32_t j = i + 1; j < ax; ++j) {
+      c += static_cast<u128>(ai) * a[j] + r[i + j];
+      r[i + j] = static_cast<uint64_t>(c);
+      c >>= 64;
+    }
+    r[i + ax] = static_cast<uint64_t>(c);
+  }
+  uint64_t top = 0;
+  u128 c = 0;
+  for (int32_t i = 0; i < ax; ++i) {
+    const u128 sq = static_cast<u128>(a[i]) * a[i];
+    const uint64_t lo = r[2 * i], hi = r[2 * i + 1];
+    const uint64_t dlo = (lo << 1) | top;
+    const uint64_t dhi = (hi << 1) | (lo >> 63);
+    top = hi >> 63;
+    c += static_cast<u128>(dlo) + static_cast<uint64_t>(sq);
+    r[2 * i] = static_cast<uint64_t>(c);
+    c >>= 64;
+    c += static_cast<u128>(dhi) + static_cast<uint64_t>(sq >> 64);
+    r[2 * i + 1] = static_cast<uint64_t>(c);
+    c >>= 64;
+  }
+  std::memcpy(z, r, 8 * static_cast<size_t>(xl));
+}
+
 // z (2 * xl words) = x^2: each cross product once, doubled, plus the squares.
 void SquareMag(const uint32_t* x, int32_t xl, uint32_t* z) {
   std::memset(z, 0, sizeof(uint32_t) * 2 * static_cast<size_t>(xl));
@@ -1152,7 +1221,9 @@ TBigInteger TBigInteger::Multiply(const TBigInteger& val) const {
   }
   const int32_t zl = Flen + val.Flen;
   Buf b = NewBuf(zl);
-  if (Flen >= val.Flen)
+  if (Flen > 2 && val.Flen > 2 && Flen <= 2 * kMaxFastLimbs && val.Flen <= 2 * kMaxFastLimbs)
+    MulMag64(Fbuf.get(), Flen, val.Fbuf.get(), val.Flen, b.get());
+  else if (Flen >= val.Flen)
     MulMag(val.Fbuf.get(), val.Flen, Fbuf.get(), Flen, b.get());
   else
     MulMag(Fbuf.get(), Flen, val.Fbuf.get(), val.Flen, b.get());
@@ -1164,7 +1235,10 @@ TBigInteger TBigInteger::Square() const {
   if (TBigIntegerImpl::QuickPow2Check(*this)) return ShiftLeft(GetBitLength() - 1);
   const int32_t zl = 2 * Flen;
   Buf b = NewBuf(zl);
-  SquareMag(Fbuf.get(), Flen, b.get());
+  if (Flen > 2 && Flen <= 2 * kMaxFastLimbs)
+    SquareMag64(Fbuf.get(), Flen, b.get());
+  else
+    SquareMag(Fbuf.get(), Flen, b.get());
   return TBigIntegerImpl::Make(1, std::move(b), zl);
 }
 
