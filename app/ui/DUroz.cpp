@@ -248,6 +248,12 @@ void TDIruru::showEvent(QShowEvent* event) {
 }
 
 void TDIruru::closeEvent(QCloseEvent* event) {
+    // While a generation run has the window disabled it cannot be closed: the run would
+    // go on with its windows torn down under it.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     event->accept();
 }

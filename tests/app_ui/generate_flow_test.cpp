@@ -38,7 +38,7 @@ protected:
             EXPECT_TRUE(run.PoolComplete());
             EXPECT_EQ(run.Pool().size(), 4 * kRandomBlockSize);
             duringRun.push_back({DIruru->isEnabled(), FormProgress->isVisible(), FormProgress->AllowFormProgressClose,
-                                 FormProgress->ProgressBarGenerate->maximum()});
+                                 FormProgress->ProgressBarGenerate->maximum(), DIruru->close() || FormProgress->close()});
             if (onKey) onKey(p);
             pump();
             TGeneratedKey key;
@@ -59,6 +59,7 @@ protected:
     struct RunState {
         bool mainEnabled, progressVisible, progressMayClose;
         int progressMax;
+        bool closedDuringRun;  // an attempt to close the main or the progress window succeeded
     };
 
     FakeHttpServer server;
@@ -97,6 +98,7 @@ TEST_F(GenerateFlowTest, SuccessfulRunFillsTheKeyList) {
         EXPECT_TRUE(s.progressVisible);
         EXPECT_FALSE(s.progressMayClose);
         EXPECT_EQ(s.progressMax, 3);
+        EXPECT_FALSE(s.closedDuringRun);
     }
     // One queue run per download and per key at least, plus the stand-in's own.
     EXPECT_GE(pump->processed, 4 + 3 + 3);
