@@ -277,3 +277,22 @@ TEST(BigIntegerArithmetic, OperandsAreUnchanged) {
   EXPECT_EQ(a.ToString(16), as);
   EXPECT_EQ(b.ToString(16), bs);
 }
+
+TEST(BigIntegerArithmetic, DivisionOfStructuredWordsMatchesGmp) {
+  // Words near 0, 2^31 and 2^32 make the quotient-digit estimate too large and need
+  // the add-back step of the long division.
+  static const uint32_t kWords[] = {0, 1, 2, 3, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF};
+  std::mt19937_64 rng(8);
+  auto make = [&rng](int n) {
+    std::vector<uint32_t> w(static_cast<size_t>(n));
+    for (auto& x : w) x = kWords[rng() % 9];
+    if (w.back() == 0) w.back() = 1;
+    return gmpref::Words(w.data(), n);
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const mpz_class a = make(1 + static_cast<int>(rng() % 8)), b = make(1 + static_cast<int>(rng() % 5));
+    const auto qr = FromMpz(a).DivideAndRemainder(FromMpz(b));
+    ASSERT_EQ(ToMpz(qr[0]), mpz_class(a / b)) << gmpref::Hex(a) << " / " << gmpref::Hex(b);
+    ASSERT_EQ(ToMpz(qr[1]), mpz_class(a % b));
+  }
+}
