@@ -29,6 +29,11 @@ bool CheckExisting(const std::shared_ptr<IWNafPreCompInfo>& existingWNaf, int32_
            (!includeNegated || CheckTable(existingWNaf->GetPreCompNeg(), reqPreCompLen));
 }
 
+// A new point object with the same coordinates (and Z array) as p.
+IECPointPtr DistinctCopy(const IECPointPtr& p) {
+    return p->GetCurve()->CreateRawPoint(p->RawXCoord(), p->RawYCoord(), p->GetZCoords(), p->GetIsCompressed());
+}
+
 // A record that carries only the configured width of a base point.
 class TBasePointCallback : public IPreCompCallback {
 public:
@@ -141,6 +146,10 @@ public:
                 c->NormalizeAll(preComp, iniPreCompLen, reqPreCompLen - iniPreCompLen, iso);
             }
         }
+
+        // The record hangs off Fm_p, so it must not hold Fm_p itself (a reference cycle
+        // that would keep the point alive once its table is kept): use an equal copy.
+        if (!preComp.empty() && preComp[0].get() == Fm_p.get()) preComp[0] = DistinctCopy(Fm_p);
 
         if (Fm_includeNegated) {
             size_t pos = preCompNeg.size();
