@@ -1,0 +1,151 @@
+#include "security/core/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Bytes.h"
+
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16 code units (from byte pairs) to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian) {
+    std::string out;
+    size_t count = (bytes.size() - start) / 2;
+    auto unit = [&](size_t i) -> char16_t {
+        auto b0 = static_cast<uint8_t>(bytes[start + 2 * i]);
+        auto b1 = static_cast<uint8_t>(bytes[start + 2 * i + 1]);
+        return static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+            char16_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) AppendUtf8(out, 0xFFFD);
+        else AppendUtf8(out, u);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string current;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            SecureZero(current.data(), current.size());
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    // Text after the last break is a line; a final break adds nothing.
+    if (!current.empty()) lines.push_back(current);
+    SecureZero(current.data(), current.size());
+    return lines;
+}
+
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + path.string() + "\". " + Reason(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw EFileError("Cannot read file \"" + path.string() + "\".");
+    std::string text;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text = bytes.substr(3);
+    } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        text = Utf16ToUtf8(bytes, 2, false);
+    } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        text = Utf16ToUtf8(bytes, 2, true);
+    } else {
+        text = bytes;
+    }
+    SecureZero(bytes.data(), bytes.size());
+    auto lines = SplitTextLines(text);
+    SecureZero(text.data(), text.size());
+    return lines;
+}
+
+void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    std::string content;
+    for (const auto& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    std::filesystem::path temp = path;
+    temp += ".tmp-XXXXXX";
+    std::string pattern = temp.string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        int error = errno;
+        SecureZero(content.data(), content.size());
+        throw EFileError("Cannot create file \"" + path.string() + "\". " + Reason(error));
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    auto fail = [&](const std::string& what, int error) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        SecureZero(content.data(), content.size());
+        throw EFileError(what + " \"" + path.string() + "\". " + Reason(error));
+    };
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write file", errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail("Cannot write file", errno);
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(pattern.c_str());
+        SecureZero(content.data(), content.size());
+        throw EFileError("Cannot write file \"" + path.string() + "\". " + Reason(error));
+    }
+    SecureZero(content.data(), content.size());
+    if (::rename(pattern.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(pattern.c_str());
+        throw EFileError("Cannot create file \"" + path.string() + "\". " + Reason(error));
+    }
+}

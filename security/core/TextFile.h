@@ -1,0 +1,30 @@
+#pragma once
+// Whole text files as lists of lines: "H.dat" and the encrypted key files.
+//
+// Writing: UTF-8 without a byte-order mark (the content is ASCII), CR LF after every
+// line, the last included. The file is written to a temporary file beside the target
+// and then renamed over it, so a failed save never destroys an existing file.
+//
+// Reading: a byte-order mark selects UTF-8 or UTF-16 (LE/BE); without one the bytes are
+// taken as UTF-8. Lines end at CR LF, LF or CR; a final line break never gives an
+// extra empty line. Lines are returned as UTF-8.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Raised for a file that cannot be opened, read, written or renamed; the message names
+// the file and the system's reason.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path);
+
+// Splits already-decoded UTF-8 text into lines by the rules above.
+std::vector<std::string> SplitTextLines(const std::string& text);
+
+// Writes lines (each followed by CR LF) atomically. New files get mode 0600. On any
+// failure the target is left as it was and EFileError is raised.
+void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines);

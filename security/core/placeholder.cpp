@@ -1,1 +1,0 @@
-// Filled by the password, scrambler and key-file sources of this folder.

@@ -1,0 +1,103 @@
+// Whole text files: line splitting, byte-order marks, CR LF writing, atomic replacement.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "security/core/TextFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string ReadRaw(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteRaw(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST(TextFile, SplitsAtCrLfLfOrCrWithoutAFinalEmptyLine) {
+    struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"\r\n", {""}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},  // LF then CR: two breaks
+        {"a\r\r\n", {"a", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text.size();
+}
+
+TEST(TextFile, ByteOrderMarksSelectTheEncoding) {
+    TempDir dir;
+    auto path = dir.path() / "f.txt";
+    struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"AB\r\ncd\r\n", {"AB", "cd"}},
+        {"\xEF\xBB\xBF" "AB\r\ncd\r\n", {"AB", "cd"}},
+        {std::string("\xFF\xFE" "A\0B\0\r\0\n\0\xC4\0", 12), {"AB", "\xC3\x84"}},
+        {std::string("\xFE\xFF\0A\0B\0\n\0c", 10), {"AB", "c"}},
+    };
+    for (const auto& c : cases) {
+        WriteRaw(path, c.bytes);
+        EXPECT_EQ(ReadTextFileLines(path), c.lines);
+    }
+    EXPECT_THROW(ReadTextFileLines(dir.path() / "missing.txt"), EFileError);
+}
+
+TEST(TextFile, WritesCrLfAfterEveryLineAndReadsItBack) {
+    TempDir dir;
+    auto path = dir.path() / "keys.orv";
+    WriteTextFileLines(path, {"first", "", "third"});
+    EXPECT_EQ(ReadRaw(path), "first\r\n\r\nthird\r\n");
+    EXPECT_EQ(ReadTextFileLines(path), (Lines{"first", "", "third"}));
+    WriteTextFileLines(path, {});
+    EXPECT_EQ(ReadRaw(path), "");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(TextFile, AFailedWriteLeavesTheOldFileIntact) {
+    TempDir dir;
+    auto path = dir.path() / "keys.orv";
+    WriteTextFileLines(path, {"old content"});
+    // A file-size limit makes the write fail half-way (works for any user, root too).
+    auto old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool threw = false;
+    try {
+        WriteTextFileLines(path, {std::string(1000, 'X'), "more"});
+    } catch (const EFileError&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadRaw(path), "old content\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A folder that does not exist: an error, nothing created.
+    EXPECT_THROW(WriteTextFileLines(dir.path() / "no" / "such.orv", {"x"}), EFileError);
+}
