@@ -1,8 +1,30 @@
 #include <sodium.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "app/ui/Startup.h"
+#include "crypto/ec/bigint/BigInteger.h"
+#include "crypto/ec/nat/Mod.h"
+#include "crypto/hash/OSRandom.h"
+#include "crypto/hash/SecureRandom.h"
 
 int main(int argc, char** argv) {
-    if (sodium_init() < 0) return 1;
+    // Class start-ups, in this order, before the program's own: the secure random source,
+    // the big integers and the word arithmetic (each of the last two makes its own
+    // random source); then libsodium once.
+    try {
+        TOSRandom::Boot();
+        TSecureRandom::Boot();
+        TBigInteger::Boot();
+        TMod::Boot();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Start-up failed: %s\n", error.what());
+        return 1;
+    }
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "Start-up failed: libsodium\n");
+        return 1;
+    }
     return RunApplication(argc, argv);
 }

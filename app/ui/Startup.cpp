@@ -16,6 +16,10 @@
 #endif
 
 void CreateWindows() {
+    // Order: the main window first, then the generator window, the key list, the
+    // progress window, the all-addresses window and the token window. The generator
+    // window installs its link for "Generate" (SetGeneratorLink) when it is created; the
+    // windows of the other areas are created here as they are added.
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
