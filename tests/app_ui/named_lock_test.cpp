@@ -133,3 +133,18 @@ TEST_F(NamedLockTest, SecondApplicationStartEndsSilently) {
     EXPECT_EQ(code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
+
+TEST_F(NamedLockTest, LockWaitsForTheHolderToLetGo) {
+    zd::NamedLock lock("mtx_send_0xdef");
+    const std::string path = lock.Path().string();
+    pid_t holder = Spawn({"/usr/bin/python3", "-c",
+                          "import fcntl, sys, time\n"
+                          "f = open(sys.argv[1], 'a')\n"
+                          "fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                          "time.sleep(0.3)\n",
+                          path});
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(WaitUntilLocked(lock));
+    EXPECT_TRUE(lock.Lock(10000));
+    WaitExit(holder);
+}
