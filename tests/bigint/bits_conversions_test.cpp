@@ -155,7 +155,9 @@ TEST(BigIntegerBits, ComparisonAndHashing) {
       ASSERT_EQ(FromMpz(a).Equals(FromMpz(b)), ref == 0);
     }
     const TBigInteger x = FromMpz(a);
-    if (a != 0) EXPECT_EQ(x.GetHashCode(), ~x.Negate().GetHashCode());
+    if (a != 0) {
+      EXPECT_EQ(x.GetHashCode(), ~x.Negate().GetHashCode());
+    }
   }
   // Hash: word count xor most significant word xor least significant word.
   EXPECT_EQ(TBigInteger::Create("123456789abcdef0", 16).GetHashCode(), static_cast<int32_t>(2u ^ 0x12345678u ^ 0x9abcdef0u));

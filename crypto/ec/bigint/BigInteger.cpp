@@ -663,11 +663,6 @@ TBigInteger TBigInteger::Create(const TBytes& bytes, int32_t offset, int32_t len
   for (size_t i = mag.size(); i-- > 0;) {
     if (++mag[i] != 0) break;
   }
-  bool allZero = std::all_of(mag.begin(), mag.end(), [](uint8_t b) { return b == 0; });
-  if (allZero) {
-    // The bytes were 80 00 .. 00: magnitude 2^(8*length - 1), which wrapped to zero above.
-    mag.insert(mag.begin(), 1);
-  }
   return FromBytesUnsigned(-1, mag.data(), mag.size());
 }
 
@@ -1089,8 +1084,7 @@ TBigInteger TBigInteger::Clone() const {
 
 namespace {
 // Two's complement (or plain) big-endian bytes of x in exactly len bytes.
-void WriteBytes(const TBigInteger& x, const uint32_t* w, int32_t wl, bool negative, uint8_t* out, size_t len) {
-  (void)x;
+void WriteBytes(const uint32_t* w, int32_t wl, bool negative, uint8_t* out, size_t len) {
   // Little-endian byte walk from the end of out.
   uint32_t borrowOrCarry = 1;  // for negation: ~mag + 1
   size_t pos = len;
@@ -1114,7 +1108,7 @@ TBytes TBigInteger::ToByteArray() const {
   if (Fsign == 0) return TBytes{0};
   const size_t len = static_cast<size_t>((GetBitLength() + 8) / 8);
   TBytes out(len);
-  WriteBytes(*this, Fbuf.get(), Flen, Fsign < 0, out.data(), len);
+  WriteBytes(Fbuf.get(), Flen, Fsign < 0, out.data(), len);
   return out;
 }
 
@@ -1122,7 +1116,7 @@ TBytes TBigInteger::ToByteArrayUnsigned() const {
   if (Fsign == 0) return TBytes{};
   const size_t len = static_cast<size_t>(Fsign > 0 ? (GetBitLength() + 7) / 8 : (GetBitLength() + 8) / 8);
   TBytes out(len);
-  WriteBytes(*this, Fbuf.get(), Flen, Fsign < 0, out.data(), len);
+  WriteBytes(Fbuf.get(), Flen, Fsign < 0, out.data(), len);
   return out;
 }
 
