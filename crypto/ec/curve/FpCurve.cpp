@@ -1,5 +1,8 @@
 #include "crypto/ec/curve/FpCurve.h"
 
+#include <cstring>
+#include <vector>
+
 #include "crypto/hash/CryptoExceptions.h"
 
 // ---- TFpCurve -----------------------------------------------------------------------
@@ -575,19 +578,29 @@ void TDefaultLookupTable::CheckIndex(int32_t index) const {
 IECPointPtr TDefaultLookupTable::Lookup(int32_t index) const {
     CheckIndex(index);
     const size_t FE = static_cast<size_t>((Fm_outer->GetFieldSize() + 7) / 8);
-    TBytes x(FE, 0), y(FE, 0);
-    size_t pos = 0;
+    const size_t entry = 2 * FE;  // X then Y, contiguous
+    const size_t words = entry / 8;
+    TBytes xy(entry, 0);
+    std::vector<uint64_t> acc(words, 0);
+    const uint8_t* table = Fm_table.data();
     for (int32_t i = 0; i < Fm_size; ++i) {
-        // 0xFF exactly when i == index, without a branch on the index.
+        // All ones exactly when i == index, without a branch on the index.
         const uint32_t diff = static_cast<uint32_t>(i ^ index) - 1u;
-        const uint8_t mask = static_cast<uint8_t>(0u - (diff >> 31));
-        for (size_t j = 0; j < FE; ++j) {
-            x[j] ^= static_cast<uint8_t>(Fm_table[pos + j] & mask);
-            y[j] ^= static_cast<uint8_t>(Fm_table[pos + FE + j] & mask);
+        const uint64_t mask = 0u - static_cast<uint64_t>(diff >> 31);
+        const uint8_t* row = table + static_cast<size_t>(i) * entry;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t v;
+            std::memcpy(&v, row + 8 * w, 8);
+            acc[w] ^= v & mask;
         }
-        pos += FE * 2;
+        for (size_t j = 8 * words; j < entry; ++j) xy[j] ^= static_cast<uint8_t>(row[j] & static_cast<uint8_t>(mask));
     }
+    if (words > 0) std::memcpy(xy.data(), acc.data(), 8 * words);
+    TBytes x(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(FE));
+    TBytes y(xy.begin() + static_cast<std::ptrdiff_t>(FE), xy.end());
     IECPointPtr p = CreatePoint(x, y);
+    SecureZero(acc.data(), acc.size() * sizeof(uint64_t));
+    ZeroBytes(xy);
     ZeroBytes(x);
     ZeroBytes(y);
     return p;
