@@ -155,7 +155,9 @@ void ExpectWindowNafShape(const std::vector<int>& digits, int width) {
         EXPECT_GE(i - lastNonZero, width);
         lastNonZero = i;
     }
-    if (!digits.empty()) EXPECT_NE(digits.back(), 0);
+    if (!digits.empty()) {
+        EXPECT_NE(digits.back(), 0);
+    }
 }
 
 std::vector<int> ExpandCompact(const std::vector<int32_t>& compact) {

@@ -6,31 +6,21 @@
 #include "crypto/ec/multiplier/PreCompInfo.h"
 #include "crypto/hash/CryptoExceptions.h"
 
-namespace {
+TEndoUtilities::TEndoCallback::TEndoCallback(const std::shared_ptr<IECEndomorphism>& endomorphism,
+                                             const std::shared_ptr<IECPoint>& p)
+    : Fendomorphism(endomorphism), Fp(p) {}
 
-class TEndoCallback : public IPreCompCallback {
-public:
-    TEndoCallback(std::shared_ptr<IECEndomorphism> endomorphism, IECPointPtr p)
-        : Fendomorphism(std::move(endomorphism)), Fp(std::move(p)) {}
+std::shared_ptr<IPreCompInfo> TEndoUtilities::TEndoCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+    auto existingEndo = std::dynamic_pointer_cast<IEndoPreCompInfo>(existing);
+    if (existingEndo && existingEndo->GetEndomorphism() == Fendomorphism && existingEndo->GetMappedPoint())
+        return existing;
 
-    std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override {
-        auto existingEndo = std::dynamic_pointer_cast<IEndoPreCompInfo>(existing);
-        if (existingEndo && existingEndo->GetEndomorphism() == Fendomorphism && existingEndo->GetMappedPoint())
-            return existing;
-
-        IECPointPtr mappedPoint = Fendomorphism->GetPointMap()->Map(Fp);
-        auto result = std::make_shared<TEndoPreCompInfo>();
-        result->SetEndomorphism(Fendomorphism);
-        result->SetMappedPoint(mappedPoint);
-        return result;
-    }
-
-private:
-    std::shared_ptr<IECEndomorphism> Fendomorphism;
-    IECPointPtr Fp;
-};
-
-}  // namespace
+    IECPointPtr mappedPoint = Fendomorphism->GetPointMap()->Map(Fp);
+    auto result = std::make_shared<TEndoPreCompInfo>();
+    result->SetEndomorphism(Fendomorphism);
+    result->SetMappedPoint(mappedPoint);
+    return result;
+}
 
 std::array<TBigInteger, 2> TEndoUtilities::DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p,
                                                            const TBigInteger& k) {

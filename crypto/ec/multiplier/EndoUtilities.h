@@ -8,10 +8,22 @@ class IECEndomorphism;
 class IECPoint;
 class IScalarSplitParameters;
 #include "crypto/ec/bigint/BigInteger.h"
+#include "crypto/ec/multiplier/PreCompInfo.h"
 
 class TEndoUtilities {
 public:
     static constexpr const char* PRECOMP_NAME = "ec_endo";
+
+    // Maps a point with the endomorphism, or keeps an existing image under the same one.
+    class TEndoCallback : public IPreCompCallback {
+    public:
+        TEndoCallback(const std::shared_ptr<IECEndomorphism>& endomorphism, const std::shared_ptr<IECPoint>& p);
+        std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override;
+
+    private:
+        std::shared_ptr<IECEndomorphism> Fendomorphism;
+        std::shared_ptr<IECPoint> Fp;
+    };
 
     // [a, b] with a + b·lambda ≡ k (mod n).
     static std::array<TBigInteger, 2> DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p, const TBigInteger& k);

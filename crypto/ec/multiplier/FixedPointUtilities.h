@@ -12,6 +12,16 @@ class TFixedPointUtilities {
 public:
     static constexpr const char* PRECOMP_NAME = "ec_fixed_point";
 
+    // Builds the comb table of one point (or keeps an existing one that is wide enough).
+    class TFixedPointCallback : public IPreCompCallback {
+    public:
+        explicit TFixedPointCallback(const std::shared_ptr<IECPoint>& p);
+        std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override;
+
+    private:
+        std::shared_ptr<IECPoint> Fm_p;
+    };
+
     // Bit length of the curve's order, or the field size + 1 when the order is unknown.
     static int32_t GetCombSize(const std::shared_ptr<IECCurve>& c);
     // The comb record of p, built on first use (width 6 above 250 bits, else 5) and

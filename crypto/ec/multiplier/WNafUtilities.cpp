@@ -34,190 +34,8 @@ IECPointPtr DistinctCopy(const IECPointPtr& p) {
     return p->GetCurve()->CreateRawPoint(p->RawXCoord(), p->RawYCoord(), p->GetZCoords(), p->GetIsCompressed());
 }
 
-// A record that carries only the configured width of a base point.
-class TBasePointCallback : public IPreCompCallback {
-public:
-    explicit TBasePointCallback(int32_t confWidth) : FConfWidth(confWidth) {}
 
-    std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override {
-        auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
-        if (existingWNaf && existingWNaf->GetConfWidth() == FConfWidth) {
-            existingWNaf->SetPromotionCountdown(0);
-            return existing;
-        }
-        auto result = std::make_shared<TWNafPreCompInfo>();
-        result->SetPromotionCountdown(0);
-        result->SetConfWidth(FConfWidth);
-        if (existingWNaf) {
-            result->SetPreComp(existingWNaf->GetPreComp());
-            result->SetPreCompNeg(existingWNaf->GetPreCompNeg());
-            result->SetTwice(existingWNaf->GetTwice());
-            result->SetWidth(existingWNaf->GetWidth());
-        }
-        return result;
-    }
 
-private:
-    int32_t FConfWidth;
-};
-
-// The odd multiples P, 3P, 5P, ... of a point (and their negations).
-class TWNafCallback : public IPreCompCallback {
-public:
-    TWNafCallback(IECPointPtr p, int32_t minWidth, bool includeNegated)
-        : Fm_p(std::move(p)), FminWidth(minWidth), Fm_includeNegated(includeNegated) {}
-
-    std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override {
-        auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
-
-        int32_t width = std::max(2, std::min(16, FminWidth));
-        int32_t reqPreCompLen = 1 << (width - 2);
-
-        if (CheckExisting(existingWNaf, width, reqPreCompLen, Fm_includeNegated)) {
-            existingWNaf->DecrementPromotionCountdown();
-            return existing;
-        }
-
-        auto result = std::make_shared<TWNafPreCompInfo>();
-        IECCurvePtr c = Fm_p->GetCurve();
-        TECPointArray preComp;
-        TECPointArray preCompNeg;
-        IECPointPtr twiceP;
-
-        if (existingWNaf) {
-            result->SetPromotionCountdown(existingWNaf->DecrementPromotionCountdown());
-            result->SetConfWidth(existingWNaf->GetConfWidth());
-            preComp = existingWNaf->GetPreComp();
-            preCompNeg = existingWNaf->GetPreCompNeg();
-            twiceP = existingWNaf->GetTwice();
-        }
-
-        width = std::min(16, std::max(width, result->GetConfWidth()));
-        reqPreCompLen = 1 << (width - 2);
-
-        const int32_t iniPreCompLen = static_cast<int32_t>(preComp.size());
-        if (iniPreCompLen < reqPreCompLen) {
-            preComp.resize(static_cast<size_t>(reqPreCompLen));
-            if (reqPreCompLen == 1) {
-                preComp[0] = Fm_p->Normalize();
-            } else {
-                int32_t curPreCompLen = iniPreCompLen;
-                if (curPreCompLen == 0) {
-                    preComp[0] = Fm_p;
-                    curPreCompLen = 1;
-                }
-
-                IECFieldElementPtr iso;
-                if (reqPreCompLen == 2) {
-                    preComp[1] = Fm_p->ThreeTimes();
-                } else {
-                    IECPointPtr isoTwiceP = twiceP;
-                    IECPointPtr last = preComp[static_cast<size_t>(curPreCompLen - 1)];
-                    if (!isoTwiceP) {
-                        isoTwiceP = preComp[0]->Twice();
-                        twiceP = isoTwiceP;
-                        // On an isomorphic curve where 2P is affine, each addition of 2P
-                        // takes the cheaper mixed (Z = 1) form.
-                        if (!twiceP->GetIsInfinity() && TECAlgorithms::IsFpCurve(c) && c->GetFieldSize() >= 64) {
-                            switch (c->GetCoordinateSystem()) {
-                                case COORD_JACOBIAN:
-                                case COORD_JACOBIAN_CHUDNOVSKY:
-                                case COORD_JACOBIAN_MODIFIED: {
-                                    iso = twiceP->GetZCoord(0);
-                                    isoTwiceP = c->CreatePoint(twiceP->GetXCoord()->ToBigInteger(),
-                                                               twiceP->GetYCoord()->ToBigInteger());
-                                    IECFieldElementPtr iso2 = iso->Square();
-                                    IECFieldElementPtr iso3 = iso2->Multiply(iso);
-                                    last = last->ScaleX(iso2)->ScaleY(iso3);
-                                    if (iniPreCompLen == 0) preComp[0] = last;
-                                    break;
-                                }
-                                default:
-                                    break;
-                            }
-                        }
-                    }
-                    while (curPreCompLen < reqPreCompLen) {
-                        last = last->Add(isoTwiceP);
-                        preComp[static_cast<size_t>(curPreCompLen++)] = last;
-                    }
-                }
-                // Normalises the new entries and, on the isomorphic curve, maps them back.
-                c->NormalizeAll(preComp, iniPreCompLen, reqPreCompLen - iniPreCompLen, iso);
-            }
-        }
-
-        // The record hangs off Fm_p, so it must not hold Fm_p itself (a reference cycle
-        // that would keep the point alive once its table is kept): use an equal copy.
-        if (!preComp.empty() && preComp[0].get() == Fm_p.get()) preComp[0] = DistinctCopy(Fm_p);
-
-        if (Fm_includeNegated) {
-            size_t pos = preCompNeg.size();
-            if (pos < static_cast<size_t>(reqPreCompLen)) {
-                preCompNeg.resize(static_cast<size_t>(reqPreCompLen));
-                for (; pos < preCompNeg.size(); ++pos) preCompNeg[pos] = preComp[pos]->Negate();
-            }
-        }
-
-        result->SetPreComp(preComp);
-        result->SetPreCompNeg(preCompNeg);
-        result->SetTwice(twiceP);
-        result->SetWidth(width);
-        return result;
-    }
-
-private:
-    IECPointPtr Fm_p;
-    int32_t FminWidth;
-    bool Fm_includeNegated;
-};
-
-// The record of a mapped point, made by mapping another point's record.
-class TPointMapCallback : public IPreCompCallback {
-public:
-    TPointMapCallback(IECPointPtr p, std::shared_ptr<IECPointMap> pointMap, std::shared_ptr<IWNafPreCompInfo> fromWNaf,
-                      bool includeNegated)
-        : Fm_p(std::move(p)),
-          FpointMap(std::move(pointMap)),
-          FfromWNaf(std::move(fromWNaf)),
-          FIncludeNegated(includeNegated) {}
-
-    std::shared_ptr<IPreCompInfo> Precompute(const std::shared_ptr<IPreCompInfo>& existing) override {
-        auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
-        const int32_t width = FfromWNaf->GetWidth();
-        const TECPointArray preCompP = FfromWNaf->GetPreComp();
-        const int32_t reqPreCompLen = static_cast<int32_t>(preCompP.size());
-
-        if (CheckExisting(existingWNaf, width, reqPreCompLen, FIncludeNegated)) {
-            existingWNaf->DecrementPromotionCountdown();
-            return existing;
-        }
-
-        auto result = std::make_shared<TWNafPreCompInfo>();
-        result->SetPromotionCountdown(FfromWNaf->GetPromotionCountdown());
-
-        IECPointPtr twiceP = FfromWNaf->GetTwice();
-        if (twiceP) result->SetTwice(FpointMap->Map(twiceP));
-
-        TECPointArray preCompQ(preCompP.size());
-        for (size_t i = 0; i < preCompP.size(); ++i) preCompQ[i] = FpointMap->Map(preCompP[i]);
-        result->SetPreComp(preCompQ);
-        result->SetWidth(width);
-
-        if (FIncludeNegated) {
-            TECPointArray preCompNegQ(preCompQ.size());
-            for (size_t i = 0; i < preCompQ.size(); ++i) preCompNegQ[i] = preCompQ[i]->Negate();
-            result->SetPreCompNeg(preCompNegQ);
-        }
-        return result;
-    }
-
-private:
-    IECPointPtr Fm_p;
-    std::shared_ptr<IECPointMap> FpointMap;
-    std::shared_ptr<IWNafPreCompInfo> FfromWNaf;
-    bool FIncludeNegated;
-};
 
 std::shared_ptr<IWNafPreCompInfo> AsWNaf(const std::shared_ptr<IPreCompInfo>& info) {
     auto result = std::dynamic_pointer_cast<IWNafPreCompInfo>(info);
@@ -230,6 +48,167 @@ void CheckBitLength(const TBigInteger& k) {
 }
 
 }  // namespace
+
+// A record that carries only the configured width of a base point.
+TWNafUtilities::TBasePointCallback::TBasePointCallback(int32_t confWidth) : FConfWidth(confWidth) {}
+
+std::shared_ptr<IPreCompInfo> TWNafUtilities::TBasePointCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+    auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
+    if (existingWNaf && existingWNaf->GetConfWidth() == FConfWidth) {
+        existingWNaf->SetPromotionCountdown(0);
+        return existing;
+    }
+    auto result = std::make_shared<TWNafPreCompInfo>();
+    result->SetPromotionCountdown(0);
+    result->SetConfWidth(FConfWidth);
+    if (existingWNaf) {
+        result->SetPreComp(existingWNaf->GetPreComp());
+        result->SetPreCompNeg(existingWNaf->GetPreCompNeg());
+        result->SetTwice(existingWNaf->GetTwice());
+        result->SetWidth(existingWNaf->GetWidth());
+    }
+    return result;
+}
+
+// The odd multiples P, 3P, 5P, ... of a point (and their negations).
+TWNafUtilities::TWNafCallback::TWNafCallback(const std::shared_ptr<IECPoint>& p, int32_t minWidth, bool includeNegated)
+    : Fm_p(p), FminWidth(minWidth), Fm_includeNegated(includeNegated) {}
+
+std::shared_ptr<IPreCompInfo> TWNafUtilities::TWNafCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+    auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
+
+    int32_t width = std::max(2, std::min(16, FminWidth));
+    int32_t reqPreCompLen = 1 << (width - 2);
+
+    if (CheckExisting(existingWNaf, width, reqPreCompLen, Fm_includeNegated)) {
+        existingWNaf->DecrementPromotionCountdown();
+        return existing;
+    }
+
+    auto result = std::make_shared<TWNafPreCompInfo>();
+    IECCurvePtr c = Fm_p->GetCurve();
+    TECPointArray preComp;
+    TECPointArray preCompNeg;
+    IECPointPtr twiceP;
+
+    if (existingWNaf) {
+        result->SetPromotionCountdown(existingWNaf->DecrementPromotionCountdown());
+        result->SetConfWidth(existingWNaf->GetConfWidth());
+        preComp = existingWNaf->GetPreComp();
+        preCompNeg = existingWNaf->GetPreCompNeg();
+        twiceP = existingWNaf->GetTwice();
+    }
+
+    width = std::min(16, std::max(width, result->GetConfWidth()));
+    reqPreCompLen = 1 << (width - 2);
+
+    const int32_t iniPreCompLen = static_cast<int32_t>(preComp.size());
+    if (iniPreCompLen < reqPreCompLen) {
+        preComp.resize(static_cast<size_t>(reqPreCompLen));
+        if (reqPreCompLen == 1) {
+            preComp[0] = Fm_p->Normalize();
+        } else {
+            int32_t curPreCompLen = iniPreCompLen;
+            if (curPreCompLen == 0) {
+                preComp[0] = Fm_p;
+                curPreCompLen = 1;
+            }
+
+            IECFieldElementPtr iso;
+            if (reqPreCompLen == 2) {
+                preComp[1] = Fm_p->ThreeTimes();
+            } else {
+                IECPointPtr isoTwiceP = twiceP;
+                IECPointPtr last = preComp[static_cast<size_t>(curPreCompLen - 1)];
+                if (!isoTwiceP) {
+                    isoTwiceP = preComp[0]->Twice();
+                    twiceP = isoTwiceP;
+                    // On an isomorphic curve where 2P is affine, each addition of 2P
+                    // takes the cheaper mixed (Z = 1) form.
+                    if (!twiceP->GetIsInfinity() && TECAlgorithms::IsFpCurve(c) && c->GetFieldSize() >= 64) {
+                        switch (c->GetCoordinateSystem()) {
+                            case COORD_JACOBIAN:
+                            case COORD_JACOBIAN_CHUDNOVSKY:
+                            case COORD_JACOBIAN_MODIFIED: {
+                                iso = twiceP->GetZCoord(0);
+                                isoTwiceP = c->CreatePoint(twiceP->GetXCoord()->ToBigInteger(),
+                                                           twiceP->GetYCoord()->ToBigInteger());
+                                IECFieldElementPtr iso2 = iso->Square();
+                                IECFieldElementPtr iso3 = iso2->Multiply(iso);
+                                last = last->ScaleX(iso2)->ScaleY(iso3);
+                                if (iniPreCompLen == 0) preComp[0] = last;
+                                break;
+                            }
+                            default:
+                                break;
+                        }
+                    }
+                }
+                while (curPreCompLen < reqPreCompLen) {
+                    last = last->Add(isoTwiceP);
+                    preComp[static_cast<size_t>(curPreCompLen++)] = last;
+                }
+            }
+            // Normalises the new entries and, on the isomorphic curve, maps them back.
+            c->NormalizeAll(preComp, iniPreCompLen, reqPreCompLen - iniPreCompLen, iso);
+        }
+    }
+
+    // The record hangs off Fm_p, so it must not hold Fm_p itself (a reference cycle
+    // that would keep the point alive once its table is kept): use an equal copy.
+    if (!preComp.empty() && preComp[0].get() == Fm_p.get()) preComp[0] = DistinctCopy(Fm_p);
+
+    if (Fm_includeNegated) {
+        size_t pos = preCompNeg.size();
+        if (pos < static_cast<size_t>(reqPreCompLen)) {
+            preCompNeg.resize(static_cast<size_t>(reqPreCompLen));
+            for (; pos < preCompNeg.size(); ++pos) preCompNeg[pos] = preComp[pos]->Negate();
+        }
+    }
+
+    result->SetPreComp(preComp);
+    result->SetPreCompNeg(preCompNeg);
+    result->SetTwice(twiceP);
+    result->SetWidth(width);
+    return result;
+}
+
+// The record of a mapped point, made by mapping another point's record.
+TWNafUtilities::TPointMapCallback::TPointMapCallback(const std::shared_ptr<IECPoint>& p,
+                                                     const std::shared_ptr<IECPointMap>& pointMap,
+                                                     const std::shared_ptr<IWNafPreCompInfo>& fromWNaf,
+                                                     bool includeNegated)
+    : Fm_p(p), FpointMap(pointMap), FfromWNaf(fromWNaf), FIncludeNegated(includeNegated) {}
+
+std::shared_ptr<IPreCompInfo> TWNafUtilities::TPointMapCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+    auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
+    const int32_t width = FfromWNaf->GetWidth();
+    const TECPointArray preCompP = FfromWNaf->GetPreComp();
+    const int32_t reqPreCompLen = static_cast<int32_t>(preCompP.size());
+
+    if (CheckExisting(existingWNaf, width, reqPreCompLen, FIncludeNegated)) {
+        existingWNaf->DecrementPromotionCountdown();
+        return existing;
+    }
+
+    auto result = std::make_shared<TWNafPreCompInfo>();
+    result->SetPromotionCountdown(FfromWNaf->GetPromotionCountdown());
+
+    IECPointPtr twiceP = FfromWNaf->GetTwice();
+    if (twiceP) result->SetTwice(FpointMap->Map(twiceP));
+
+    TECPointArray preCompQ(preCompP.size());
+    for (size_t i = 0; i < preCompP.size(); ++i) preCompQ[i] = FpointMap->Map(preCompP[i]);
+    result->SetPreComp(preCompQ);
+    result->SetWidth(width);
+
+    if (FIncludeNegated) {
+        TECPointArray preCompNegQ(preCompQ.size());
+        for (size_t i = 0; i < preCompQ.size(); ++i) preCompNegQ[i] = preCompQ[i]->Negate();
+        result->SetPreCompNeg(preCompNegQ);
+    }
+    return result;
+}
 
 const std::vector<int32_t>& TWNafUtilities::DEFAULT_WINDOW_SIZE_CUTOFFS() {
     static const std::vector<int32_t> cutoffs{13, 41, 121, 337, 897, 2305};
@@ -260,7 +239,7 @@ void TWNafUtilities::ConfigureBasepoint(const std::shared_ptr<IECPoint>& p) {
     TBigInteger n = c->GetOrder();
     const int32_t bits = n.GetIsInitialized() ? n.GetBitLength() : c->GetFieldSize() + 1;
     const int32_t confWidth = std::min(16, GetWindowSize(bits, 16) + 3);
-    c->Precompute(p, PRECOMP_NAME, std::make_shared<TBasePointCallback>(confWidth));
+    c->Precompute(p, PRECOMP_NAME, std::make_shared<TWNafUtilities::TBasePointCallback>(confWidth));
 }
 
 std::shared_ptr<IWNafPreCompInfo> TWNafUtilities::Precompute(const std::shared_ptr<IECPoint>& p, int32_t minWidth,
