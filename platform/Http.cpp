@@ -73,7 +73,17 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        transfer->response->headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        std::string name = Lower(Trim(line.substr(0, colon)));
+        std::string value = Trim(line.substr(colon + 1));
+        // Room for the announced body at once: bodies may carry secret material (random
+        // blocks), and a growing buffer would leave unwiped copies behind in freed memory.
+        if (name == "content-length") {
+            char* end = nullptr;
+            unsigned long long length = std::strtoull(value.c_str(), &end, 10);
+            if (end && *end == '\0' && !value.empty() && length <= transfer->maxBody)
+                transfer->response->body.reserve(static_cast<size_t>(length));
+        }
+        transfer->response->headers[name] = value;
     }
     return bytes;
 }
