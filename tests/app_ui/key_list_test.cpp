@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "UiTestSupport.h"
 #include "app/ui/GradientProgress.h"
@@ -219,4 +220,33 @@ TEST_F(WindowsTest, DestroyingTheListWipesItsKeys) {
     FormKeyList->FormDestroy();  // what the destructor runs
     EXPECT_TRUE(FormKeyList->PrivList.empty());
     EXPECT_EQ(grid->Cell(0, 1), "000000000000");
+}
+
+TEST_F(WindowsTest, ModalListEndsOnSelectAndOnConfirmedClose) {
+    TFormKeyList& list = *FormKeyList;
+    FillList(list, kKeys);
+    TQtDialogs real;
+
+    // "Select" hides and closes the modal window: the modal loop ends with the key shown.
+    list.BoolSaveList = true;
+    QTimer::singleShot(0, &list, [&list] {
+        list.StringGrid1->SetRow(2);
+        list.SpeedButtonSelectClick();
+    });
+    real.ExecModal(list);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(DIruru->ButtonedEditPrivateKey->text().toStdString(), kKeys[1]);
+
+    // Escape on an unsaved list asks; No keeps it, Yes ends the modal loop.
+    list.BoolSaveList = false;
+    dialogs->yesNoAnswers = {false, true};
+    QTimer::singleShot(0, &list, [&list] {
+        list.reject();
+        EXPECT_TRUE(list.isVisible());
+        list.reject();
+    });
+    real.ExecModal(list);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(dialogs->warnings.size(), 2u);
+    EXPECT_EQ(list.PrivList.size(), 3u);
 }
