@@ -281,8 +281,13 @@ void TBComPort::StopEventThread() {
     if (!FEventThread.joinable()) return;
     // A handler running on the event thread itself (no dispatcher) closes the port: the
     // thread ends by itself once the handler returns.
-    if (FEventThread.get_id() == std::this_thread::get_id()) FEventThread.detach();
-    else FEventThread.join();
+    if (FEventThread.get_id() == std::this_thread::get_id()) {
+        FEventThread.detach();
+        return;
+    }
+    FEventThread.join();
+    // Deliveries still queued hold the state; the state must not hold the dispatcher.
+    state->dispatcher.reset();
 }
 
 void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
@@ -315,17 +320,22 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
         }
 
         TComEvents events;
+        int waiting = 0;
         if (count == 2 && fds[1].revents) {
-            if (fds[1].revents & POLLIN) {
-                events.Include(evRxChar);
-            } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            const bool data = (fds[1].revents & POLLIN) && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+            if (data) events.Include(evRxChar);
+            if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                // The line is gone (a hang-up): report it once, then wait only for the stop.
                 hungUp = true;
                 std::lock_guard<std::mutex> guard(state->lock);
                 state->pendingErrors.Include(ceIO);
                 events.Include(evError);
+            } else if (!data) {
+                // Readable without bytes: look again shortly instead of spinning.
+                rxStalled = true;
+                stalledCount = 0;
             }
         }
-        int waiting = 0;
         if (rxStalled) {
             if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
             if (waiting > stalledCount) events.Include(evRxChar);

@@ -1,0 +1,290 @@
+// TBComPort over a pseudo-terminal: opening and its errors, line settings, reads and
+// writes, events handed to a "user-interface" thread, closing from inside a handler.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "FakeGenerator.h"
+#include "QueueDispatcher.h"
+#include "device/core/BCPort.h"
+#include "platform/SerialPorts.h"
+
+namespace {
+
+// Runs f and tells whether it raised EComPort with the message of index.
+template <typename F>
+::testing::AssertionResult RaisesMessage(int index, F&& f) {
+    try {
+        f();
+    } catch (const EComPort& e) {
+        if (e.Index() == index && e.what() == EComPort::Message(index)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "raised message " << e.Index() << ": " << e.what();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "raised another exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "raised nothing";
+}
+
+class PortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port.SetPort(fake.SlavePath());
+        port.SetDispatcher(dispatcher);
+    }
+    FakeGenerator fake;
+    std::shared_ptr<TQueueDispatcher> dispatcher = std::make_shared<TQueueDispatcher>();
+    TBComPort port;
+};
+
+}  // namespace
+
+TEST(ComPortMessages, FifteenFixedTexts) {
+    EXPECT_EQ(EComPort::Message(1), "Попытка открыть несуществующий COM-порт");
+    EXPECT_EQ(EComPort::Message(2), "Порт занят другой программой");
+    EXPECT_EQ(EComPort::Message(14), "Нельзя менять свойство, пока порт открыт");
+    EXPECT_EQ(EComPort::Message(15), "Ошибка обращения к системному реестру");
+    for (int i = 1; i <= 15; ++i) EXPECT_FALSE(EComPort::Message(i).empty()) << i;
+    EXPECT_TRUE(EComPort::Message(0).empty());
+    EXPECT_TRUE(EComPort::Message(16).empty());
+}
+
+TEST(ComPortEvents, MaskBitsBothWays) {
+    const struct {
+        TComEvent event;
+        uint32_t bit;
+    } table[] = {{evRxChar, 0x1}, {evTxEmpty, 0x4},  {evRing, 0x100}, {evCTS, 0x8},
+                 {evDSR, 0x10},   {evRLSD, 0x20},    {evError, 0x80}, {evRx80Full, 0x400}};
+    for (const auto& row : table) {
+        EXPECT_EQ(EventsToInt(TComEvents{row.event}), row.bit);
+        EXPECT_TRUE(IntToEvents(row.bit) == TComEvents{row.event});
+    }
+    EXPECT_EQ(EventsToInt(kAllComEvents), 0x5BDu);
+    EXPECT_TRUE(IntToEvents(0xFFFFFFFF) == kAllComEvents);  // other bits ignored
+    EXPECT_TRUE(IntToEvents(0x2 | 0x40 | 0x200).Empty());
+}
+
+TEST(ComPortList, SortedTextOrderAndFailureKeepsTheList) {
+    {
+        zd::ScopedSerialPortOverride ports({{"COM3", "COM10", "/dev/ttyUSB0"}, false});
+        std::vector<std::string> listed = {"old"};
+        EnumComPorts(listed);
+        EXPECT_EQ(listed, (std::vector<std::string>{"/dev/ttyUSB0", "COM10", "COM3"}));
+    }
+    zd::ScopedSerialPortOverride failing({{}, true});
+    std::vector<std::string> listed = {"kept"};
+    EXPECT_TRUE(RaisesMessage(15, [&] { EnumComPorts(listed); }));
+    EXPECT_EQ(listed, std::vector<std::string>{"kept"});
+}
+
+TEST(ComPortList, MachineListHoldsOnlyDeviceBackedPorts) {
+    // Pseudo-terminals have no device behind them and never appear.
+    FakeGenerator fake;
+    std::vector<std::string> ports = zd::ListSerialPorts();
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
+    for (const std::string& p : ports) {
+        EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
+        EXPECT_NE(p, fake.SlavePath());
+        EXPECT_EQ(p.find("pts"), std::string::npos) << p;
+    }
+}
+
+TEST(ComPortOpen, MissingAndBusyPorts) {
+    TBComPort missing;
+    missing.SetPort("/dev/zd-no-such-port");
+    EXPECT_TRUE(RaisesMessage(1, [&] { missing.Open(); }));
+    EXPECT_FALSE(missing.Connected());
+    missing.SetPort("ttyZD-no-such-port");  // a bare name is looked up under /dev
+    EXPECT_EQ(missing.DevicePath(), "/dev/ttyZD-no-such-port");
+    EXPECT_TRUE(RaisesMessage(1, [&] { missing.Open(); }));
+
+    FakeGenerator fake;
+    TBComPort first, second;
+    first.SetPort(fake.SlavePath());
+    second.SetPort(fake.SlavePath());
+    ASSERT_TRUE(first.Open());
+    EXPECT_TRUE(RaisesMessage(2, [&] { second.Open(); }));
+    EXPECT_FALSE(second.Connected());
+    EXPECT_TRUE(first.Close());
+    EXPECT_TRUE(second.Open());  // free again once closed
+}
+
+TEST(ComPortOpen, NotATerminalFailsOnLineSettings) {
+    TBComPort port;
+    port.SetPort("/dev/null");
+    EXPECT_TRUE(RaisesMessage(8, [&] { port.Open(); }));
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(PortTest, RatesAreProgrammedIncluding921000) {
+    ASSERT_TRUE(port.Open());
+    const struct {
+        TBaudRate rate;
+        int baud;
+    } table[] = {{br9600, 9600}, {br14400, 14400}, {br115200, 115200}, {br256000, 256000}, {br921600, 921000}};
+    for (const auto& row : table) {
+        port.SetBaudRate(row.rate);
+        EXPECT_EQ(BaudRateValue(row.rate), row.baud);
+        EXPECT_EQ(port.CurrentBaud(), row.baud) << row.baud;
+    }
+    // Between BeginUpdate and EndUpdate changes wait.
+    port.BeginUpdate();
+    port.SetBaudRate(br9600);
+    EXPECT_EQ(port.CurrentBaud(), 921000);
+    port.EndUpdate();
+    EXPECT_EQ(port.CurrentBaud(), 9600);
+    // A rate set while closed is applied by Open.
+    port.Close();
+    port.SetBaudRate(br921600);
+    port.Open();
+    EXPECT_EQ(port.CurrentBaud(), 921000);
+}
+
+TEST_F(PortTest, PropertiesFrozenWhileOpen) {
+    port.SetInBufSize(2049);
+    EXPECT_EQ(port.InBufSize(), 2048);
+    port.SetOutBufSize(1);
+    EXPECT_EQ(port.OutBufSize(), 0);
+    EXPECT_TRUE(port.Close());  // closed: nothing to do
+    ASSERT_TRUE(port.Open());
+    EXPECT_TRUE(port.Open());  // already open
+    EXPECT_TRUE(RaisesMessage(14, [&] { port.SetPort(port.Port()); }));
+    port.SetSyncMethod(smThreadSync);  // unchanged: allowed
+    EXPECT_TRUE(RaisesMessage(14, [&] { port.SetSyncMethod(smNone); }));
+    EXPECT_TRUE(RaisesMessage(14, [&] { port.SetCTPriority(tpHigher); }));
+    port.Close();
+    port.SetSyncMethod(smNone);
+    EXPECT_EQ(port.SyncMethod(), smNone);
+}
+
+TEST_F(PortTest, WritesReadsAndModemLinesOfAPseudoTerminal) {
+    ASSERT_TRUE(port.Open());
+    dispatcher->RunPending();
+    EXPECT_EQ(port.WriteStr("X"), 1);
+    EXPECT_EQ(port.WriteStr("P"), 1);
+    ASSERT_TRUE(fake.WaitForReceived(2));
+    EXPECT_EQ(fake.Received(), "XP");
+
+    // A pseudo-terminal has no modem lines: they read as off and setting them is ignored.
+    EXPECT_TRUE(port.Signals().Empty());
+    port.SetDTR(true);
+    port.SetRTS(false);
+
+    // ReadStr of 40 with 35 bytes waiting returns 35 (the reply to "P" above).
+    dispatcher->RunUntil([&] { return port.InBufCount() >= 35; });
+    std::string text;
+    EXPECT_EQ(port.ReadStr(text, 40), 35);
+    EXPECT_EQ(text.size(), 35u);
+    EXPECT_EQ(text[0], 'P');
+    EXPECT_EQ(port.ReadStr(text, 40), 0);  // nothing left: at once, empty
+    EXPECT_EQ(port.WriteStr("PS"), 2);
+    ASSERT_TRUE(fake.WaitForReceived(4));
+    EXPECT_EQ(fake.Received(), "XPPS");
+
+    PAsync none = nullptr;
+    EXPECT_TRUE(RaisesMessage(5, [&] { port.WaitForAsync(none); }));
+    EXPECT_TRUE(RaisesMessage(5, [&] { port.WriteAsync("P", 1, none); }));
+    PAsync async = nullptr;
+    InitAsync(async);
+    EXPECT_EQ(port.WriteStrAsync("", async), 0);
+    EXPECT_EQ(port.WriteStrAsync("S", async), 1);
+    EXPECT_TRUE(port.IsAsyncCompleted(async));
+    EXPECT_EQ(port.WaitForAsync(async), 1);
+    DoneAsync(async);
+    EXPECT_EQ(async, nullptr);
+}
+
+TEST_F(PortTest, ReceivedBytesAreHandedToTheWaitingThread) {
+    std::vector<int> counts;
+    std::vector<std::thread::id> threads;
+    std::string got;
+    port.OnRxChar = [&](TBComPort& sender, int count) {
+        counts.push_back(count);
+        threads.push_back(std::this_thread::get_id());
+        std::string chunk;
+        sender.ReadStr(chunk, count);
+        got += chunk;
+    };
+    int txEmpty = 0;
+    port.OnTxEmpty = [&](TBComPort&) { ++txEmpty; };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("P");
+    ASSERT_TRUE(dispatcher->RunUntil([&] { return got.size() >= 35 && txEmpty > 0; }));
+    EXPECT_EQ(got.size(), 35u);
+    for (auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    for (int c : counts) EXPECT_GT(c, 0);
+}
+
+TEST_F(PortTest, ClosingInsideTheReceiveHandlerDoesNotDeadlock) {
+    int calls = 0;
+    port.OnRxChar = [&](TBComPort& sender, int) {
+        ++calls;
+        EXPECT_TRUE(sender.Close());
+        EXPECT_FALSE(sender.Connected());
+    };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("P");
+    ASSERT_TRUE(dispatcher->RunUntil([&] { return calls > 0; }));
+    EXPECT_FALSE(port.Connected());
+    // The port opens again at once (the old event thread is gone).
+    ASSERT_TRUE(port.Open());
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PortTest, ClosingWhileADeliveryWaitsInTheQueue) {
+    int calls = 0;
+    port.OnRxChar = [&](TBComPort&, int) { ++calls; };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("P");
+    // The event thread has queued the delivery and waits; the "user-interface thread"
+    // closes the port before it gets to it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dispatcher->Pending() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(dispatcher->Pending(), 1u);
+    EXPECT_TRUE(port.Close());
+    dispatcher->RunPending();  // the stale delivery does nothing
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ComPortNoSync, HandlersRunOnTheEventThreadAndMayClose) {
+    FakeGenerator fake;
+    TBComPort port;
+    port.SetPort(fake.SlavePath());
+    port.SetSyncMethod(smNone);
+    std::atomic<int> calls{0};
+    std::atomic<bool> onOtherThread{false};
+    const auto self = std::this_thread::get_id();
+    port.OnRxChar = [&](TBComPort& sender, int) {
+        onOtherThread = std::this_thread::get_id() != self;
+        sender.Close();
+        ++calls;
+    };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("P");
+    for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(onOtherThread);
+}
+
+TEST_F(PortTest, HangUpIsReportedAsAnIOError) {
+    FakeGenerator::Options options;
+    options.hangUpAfterBytes = 70;
+    FakeGenerator hanging(options);
+    TBComPort link;
+    link.SetPort(hanging.SlavePath());
+    link.SetDispatcher(dispatcher);
+    std::vector<TComErrors> errors;
+    link.OnError = [&](TBComPort&, TComErrors e) { errors.push_back(e); };
+    link.OnRxChar = [&](TBComPort& sender, int count) {
+        TBytes buf(static_cast<size_t>(count));
+        sender.Read(buf.data(), count);
+    };
+    ASSERT_TRUE(link.Open());
+    link.WriteStr("S");
+    ASSERT_TRUE(dispatcher->RunUntil([&] { return !errors.empty(); }));
+    EXPECT_TRUE(errors[0].Contains(ceIO));
+    EXPECT_TRUE(link.Close());
+}
