@@ -557,3 +557,51 @@ TEST(DetachedPoint, EncodesButDoesNoCurveArithmetic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prime-field element that counts inversions made from it or its products.
+class CountingFe : public TFpFieldElement {
+public:
+    using TFpFieldElement::TFpFieldElement;
+    static inline int inversions = 0;
+    static IECFieldElementPtr Wrap(const IECFieldElementPtr& e, const TBigInteger& q) {
+        return std::make_shared<CountingFe>(q, e->ToBigInteger());
+    }
+    IECFieldElementPtr Multiply(const IECFieldElementPtr& b) const override { return Wrap(TFpFieldElement::Multiply(b), GetQ()); }
+    IECFieldElementPtr Square() const override { return Wrap(TFpFieldElement::Square(), GetQ()); }
+    IECFieldElementPtr Invert() const override {
+        ++inversions;
+        return Wrap(TFpFieldElement::Invert(), GetQ());
+    }
+};
+
+TEST(NormalizeAllBatch, OneInversionForTheWholeRange) {
+    for (int32_t coord : {COORD_HOMOGENEOUS, COORD_JACOBIAN, COORD_JACOBIAN_MODIFIED}) {
+        SCOPED_TRACE(coord);
+        IECCurvePtr curve = MakeCurve(P256(), coord);
+        IECPointPtr G = Generator(curve, P256());
+        const TBigInteger q = Hex(P256().p);
+        // Projective copies of 2G, 3G and 5G whose Z values count inversions.
+        TECPointArray points{nullptr, G};
+        std::vector<IECPointPtr> expected;
+        for (IECPointPtr p : {G->Twice(), G->ThreeTimes(), G->Twice()->TwicePlus(G)}) {
+            TECFieldElementArray zs = p->GetZCoords();
+            zs[0] = CountingFe::Wrap(zs[0], q);
+            points.push_back(curve->CreateRawPoint(p->RawXCoord(), p->RawYCoord(), zs, false));
+            expected.push_back(p);
+        }
+        const IECPointPtr affine = points[1];
+        CountingFe::inversions = 0;
+        curve->NormalizeAll(points);
+        EXPECT_EQ(CountingFe::inversions, 1);
+        EXPECT_EQ(points[0], nullptr);
+        EXPECT_EQ(points[1].get(), affine.get());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(points[i + 2]->GetZCoord(0)->GetIsOne());
+            EXPECT_EQ(points[i + 2]->GetEncoded(false), expected[i]->Normalize()->GetEncoded(false));
+        }
+    }
+}
+
+}  // namespace
