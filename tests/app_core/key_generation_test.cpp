@@ -394,3 +394,11 @@ TEST(PrivGenerate, BadArgumentsRaise) {
     EXPECT_THROW(PrivGenerate(TBytes(), 1, random), std::invalid_argument);
     EXPECT_THROW(PrivGenerate(TBytes(100, 1), 1, std::shared_ptr<ISecureRandom>()), std::invalid_argument);
 }
+
+TEST(PrivGenerate, IndexOutsideTheMaterialFromAFaultySourceRaises) {
+    struct TOffByOne : TFakeRandom {
+        int32_t Next(int32_t maxValue) override { return maxValue; }
+    };
+    auto random = std::make_shared<TOffByOne>();
+    EXPECT_THROW(PrivGenerate(TBytes(100, 1), 1, random), std::out_of_range);
+}

@@ -198,3 +198,21 @@ TEST_F(RandomBlocksTest, MakeKeyRatesAndStretchesTheKeysMaterial) {
     EXPECT_THROW(run.MakeKey(0, 1), std::out_of_range);
     EXPECT_THROW(run.MakeKey(1820, 1), std::out_of_range);
 }
+
+TEST_F(RandomBlocksTest, FaultyNumberSourcesRaiseInsteadOfHanging) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> draws;
+        bool outOfRange;
+    } cases[] = {{"zero", {5, 0}, true}, {"1000", {1000}, true}, {"always the same", std::vector<int32_t>(10001, 9), false}};
+    for (const auto& c : cases) {
+        auto run = ScriptedRun(c.draws);
+        if (c.outOfRange) {
+            EXPECT_THROW(run->ChooseBlockNumbers(), std::out_of_range) << c.name;
+        } else {
+            EXPECT_THROW(run->ChooseBlockNumbers(), std::runtime_error) << c.name;
+        }
+        EXPECT_THROW(run->DownloadBlock(0), std::logic_error) << c.name;
+        EXPECT_EQ(server.RequestCount(), 0u) << c.name;
+    }
+}
