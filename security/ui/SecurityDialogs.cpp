@@ -1,0 +1,89 @@
+#include "security/ui/SecurityDialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <mutex>
+
+#include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
+#include "platform/DataDir.h"
+
+namespace {
+
+std::shared_ptr<ISecurityDialogs>& Installed() {
+    static std::shared_ptr<ISecurityDialogs> dialogs;
+    return dialogs;
+}
+
+TQtSecurityDialogs& RealDialogs() {
+    static TQtSecurityDialogs real;
+    return real;
+}
+
+QString DataFolder() {
+    try {
+        return QString::fromStdString(zd::DataDir().string());
+    } catch (...) {
+        return QString();
+    }
+}
+
+// Runs a configured file dialog; the owned dialog of the main window when there is one.
+QString RunFileDialog(QFileDialog* shared, QWidget* parent, bool save) {
+    std::unique_ptr<QFileDialog> own;
+    QFileDialog* dialog = shared;
+    if (!dialog) {
+        own = std::make_unique<QFileDialog>(parent);
+        dialog = own.get();
+    }
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(QString::fromLatin1(kKeyFileDefaultSuffix));
+    dialog->setNameFilters(save ? KeyFileSaveFilters() : KeyFileOpenFilters());
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Select file"));
+    dialog->setDirectory(DataFolder());
+    dialog->selectFile(QString());
+    if (dialog->exec() != QDialog::Accepted) return QString();
+    QStringList files = dialog->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+}  // namespace
+
+QStringList KeyFileSaveFilters() {
+    return {QStringLiteral(" Text Crypt Files (*.orv)"), QStringLiteral("All Files (*)")};
+}
+
+QStringList KeyFileOpenFilters() {
+    return {QStringLiteral("Text Crypt Files (*.orv)"), QStringLiteral("All Files (*)")};
+}
+
+bool TQtSecurityDialogs::ConfirmYesCancel(const QString& message) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), message,
+                    QMessageBox::Yes | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int TQtSecurityDialogs::ExecPasswordWindow(QDialog& window) { return window.exec(); }
+
+QString TQtSecurityDialogs::SaveKeyFileName(TDIruru* main, QWidget* parent) {
+    return RunFileDialog(main ? main->SaveDialog1 : nullptr, parent, true);
+}
+
+QString TQtSecurityDialogs::OpenKeyFileName(TDIruru* main, QWidget* parent) {
+    return RunFileDialog(main ? main->OpenDialog1 : nullptr, parent, false);
+}
+
+ISecurityDialogs& SecurityDialogs() {
+    auto& installed = Installed();
+    if (installed) return *installed;
+    return RealDialogs();
+}
+
+std::shared_ptr<ISecurityDialogs> SetSecurityDialogs(std::shared_ptr<ISecurityDialogs> dialogs) {
+    std::swap(Installed(), dialogs);
+    return dialogs;
+}
