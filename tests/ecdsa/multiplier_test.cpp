@@ -1,6 +1,7 @@
 // Point multipliers: comb, window NAF and GLV agree with each other and with
 // libsecp256k1; comb table caching; digit forms; batch inversion; two-scalar products.
 #include <cstdlib>
+#include <thread>
 
 #include "EcdsaTestSupport.h"
 #include "crypto/ec/endo/ECEndomorphism.h"
@@ -126,6 +127,17 @@ TEST(CombMultiplier, TableOfGIsBuiltOnceAndReused) {
         TBigInteger offset = TBigInteger::One().Subtract(TBigInteger::One().ShiftLeft(43)).Mod(N());
         EXPECT_EQ(Enc(first->GetOffset()), LibPublicKey(offset));
     }
+}
+
+TEST(CombMultiplier, ConcurrentFirstUseBuildsOneTable) {
+    IECCurvePtr c = Custom()->GetCurve();
+    IECPointPtr P = c->DecodePoint(LibPublicKey(BI("1001")));
+    std::shared_ptr<IFixedPointPreCompInfo> seen[4];
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) threads.emplace_back([&P, &slot] { slot = TFixedPointUtilities::Precompute(P); });
+    for (auto& t : threads) t.join();
+    for (const auto& info : seen) EXPECT_EQ(info.get(), seen[0].get());
+    EXPECT_EQ(Enc(TFixedPointCombMultiplier().Multiply(P, BI("3"))), LibPublicKey(BI("3003")));
 }
 
 TEST(WNafUtilities, WindowSizes) {

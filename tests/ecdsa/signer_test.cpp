@@ -15,6 +15,8 @@
 #include "crypto/ec/signer/DsaKCalculator.h"
 #include "crypto/ec/signer/ECDsaSigner.h"
 #include "crypto/ec/signer/HMac.h"
+#include "crypto/ec/endo/ECEndomorphism.h"
+#include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/DigestUtilities.h"
 
@@ -74,9 +76,8 @@ bool LibVerify(const TBigInteger& d, const TBytes& hash, const TBigInteger& r, c
 }
 
 // OpenSSL verification on secp256k1 (accepts either half for s).
-bool OpenSslVerify(const TBigInteger& d, const TBytes& hash, const TBigInteger& r, const TBigInteger& s) {
+bool OpenSslVerify(const TBytes& pubBytes, const TBytes& hash, const TBigInteger& r, const TBigInteger& s) {
     EC_KEY* key = EC_KEY_new_by_curve_name(NID_secp256k1);
-    TBytes pubBytes = LibPublicKey(d);
     EC_POINT* q = EC_POINT_new(EC_KEY_get0_group(key));
     EC_POINT_oct2point(EC_KEY_get0_group(key), q, pubBytes.data(), pubBytes.size(), nullptr);
     EC_KEY_set_public_key(key, q);
@@ -189,7 +190,7 @@ TEST(EcdsaRandom, SignaturesVerifyWithLibsecp256k1AndOpenSsl) {
         EXPECT_FALSE(first[0].Equals(second[0]));
         for (const auto& rs : {first, second}) {
             EXPECT_TRUE(LibVerify(d, hash, rs[0], rs[1]));
-            EXPECT_TRUE(OpenSslVerify(d, hash, rs[0], rs[1]));
+            EXPECT_TRUE(OpenSslVerify(LibPublicKey(d), hash, rs[0], rs[1]));
             EXPECT_TRUE(Verify(domain, d, hash, rs[0], rs[1]));
             // n - s is the other valid s.
             EXPECT_TRUE(Verify(domain, d, hash, rs[0], N().Subtract(rs[1])));
@@ -335,4 +336,34 @@ TEST(HMac, Rfc4231AndBufferRules) {
     TBytes short31(31);
     ExpectThrowMessage<EDataLengthCryptoException>([&] { mac.DoFinal(short31, 0); }, "Output Buffer Too Short");
     ExpectThrowMessage<EDataLengthCryptoException>([&] { mac.DoFinal(wide, 10); }, "Output Buffer Too Short");
+}
+
+// A point R = u1·G + u2·Q whose x lies in [n, p): r = x - n, so only the candidate r + n
+// of the projective comparison matches. The public key is solved for from a chosen R.
+TEST(EcdsaVerify, MatchesWhenXOfTheSumExceedsTheOrder) {
+    for (const auto& x9 : {Custom(), Sec()}) {
+        IECCurvePtr c = x9->GetCurve();
+        IECPointPtr R;
+        for (int i = 1; !R; ++i) {  // r = x - n must not be 0
+            TBytes enc = TBigIntegers::AsUnsignedByteArray(32, N().Add(TBigInteger::ValueOf(i)));
+            enc.insert(enc.begin(), 0x02);
+            try {
+                R = c->DecodePoint(enc);
+            } catch (const EArgumentCryptoException&) {
+            }
+        }
+        const TBigInteger r = R->GetAffineXCoord()->ToBigInteger().Subtract(N());
+        const TBytes hash = Sha256("x above n");
+        const TBigInteger e = TBigInteger::Create(1, hash);
+        // With s = 1: u1 = e, u2 = r, so Q = (R - e·G) / r.
+        TGlvMultiplier glv(c, std::dynamic_pointer_cast<IGlvEndomorphism>(c->GetEndomorphism()));
+        IECPointPtr Q = glv.Multiply(R->Subtract(glv.Multiply(x9->GetG(), e)), r.ModInverse(N()))->Normalize();
+
+        auto domain = Domain(x9);
+        TECDsaSigner verifier;
+        verifier.Init(false, std::make_shared<TECPublicKeyParameters>("ECDSA", Q, domain));
+        EXPECT_TRUE(verifier.VerifySignature(hash, r, TBigInteger::One()));
+        EXPECT_FALSE(verifier.VerifySignature(hash, r.Add(TBigInteger::One()), TBigInteger::One()));
+        EXPECT_TRUE(OpenSslVerify(Q->GetEncoded(false), hash, r, TBigInteger::One()));
+    }
 }
