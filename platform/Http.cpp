@@ -113,7 +113,8 @@ std::string HttpResponse::Header(const std::string& name) const {
 HttpClient::HttpClient()
     : connectTimeoutMs_(static_cast<long>(
           Settings::Instance().GetInt(kHttpConnectTimeoutKey, kDefaultHttpConnectTimeoutMs))),
-      timeoutMs_(static_cast<long>(Settings::Instance().GetInt(kHttpTimeoutKey, kDefaultHttpTimeoutMs))) {
+      timeoutMs_(static_cast<long>(Settings::Instance().GetInt(kHttpTimeoutKey, kDefaultHttpTimeoutMs))),
+      userAgent_(Settings::Instance().GetString(kHttpUserAgentKey, kDefaultHttpUserAgent)) {
     GlobalInitOnce();
 }
 
@@ -148,6 +149,7 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());  // a "User-Agent" header overrides it
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -5,7 +5,8 @@
 //   Tests talk plain http:// to servers on 127.0.0.1.
 // - Connect and total time-outs come from the settings "http_connect_timeout_ms"
 //   (default 10000) and "http_timeout_ms" (default 30000), read when the client is
-//   made; a caller may change them afterwards.
+//   made; a caller may change them afterwards. The User-Agent is the setting
+//   "http_user_agent" (default "ZaviruDuza/1.0").
 // - Every answer that arrives is returned with its status code, headers and body,
 //   whatever the status; transport failures (no connection, time-out, TLS failure,
 //   connection dropped mid-answer, body above the size cap) raise zd::HttpError.
@@ -45,6 +46,10 @@ inline constexpr const char* kHttpConnectTimeoutKey = "http_connect_timeout_ms";
 inline constexpr const char* kHttpTimeoutKey = "http_timeout_ms";
 inline constexpr long kDefaultHttpConnectTimeoutMs = 10000;
 inline constexpr long kDefaultHttpTimeoutMs = 30000;
+// User-Agent sent with every request unless the caller's headers set one
+// (some public APIs refuse requests without it).
+inline constexpr const char* kHttpUserAgentKey = "http_user_agent";
+inline constexpr const char* kDefaultHttpUserAgent = "ZaviruDuza/1.0";
 // Answers larger than this are refused (HttpError), so a faulty server cannot exhaust memory.
 inline constexpr size_t kDefaultHttpMaxBodyBytes = 64u * 1024u * 1024u;
 
@@ -70,6 +75,7 @@ private:
 
     long connectTimeoutMs_;
     long timeoutMs_;
+    std::string userAgent_;
     size_t maxBodyBytes_ = kDefaultHttpMaxBodyBytes;
 };
 

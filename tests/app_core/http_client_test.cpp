@@ -36,9 +36,13 @@ TEST(HttpClient, GetReturnsStatusBodyAndHeadersAndSendsRequestHeaders) {
     EXPECT_NE(echo.body.find("method GET"), std::string::npos);
     EXPECT_NE(echo.body.find("header X-Custom: one"), std::string::npos);
     EXPECT_NE(echo.body.find("header Accept: application/json"), std::string::npos);
+    EXPECT_NE(echo.body.find("header User-Agent: ZaviruDuza/1.0"), std::string::npos);
+    HttpResponse ownAgent = client.Get(server.BaseUrl() + "/echo", {{"User-Agent", "probe"}});
+    EXPECT_NE(ownAgent.body.find("header User-Agent: probe"), std::string::npos);
+    EXPECT_EQ(ownAgent.body.find("ZaviruDuza"), std::string::npos);
 
     auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].path, "/echo");
     EXPECT_EQ(requests[1].params["apikey"], "K1");
     EXPECT_EQ(requests[1].params["module"], "account");
