@@ -261,9 +261,26 @@ void TDIruru::closeEvent(QCloseEvent* event) {
 void TDIruru::FormShow() {
     delete TokenList;
     TokenList = new QStringList();
+    LayOutPanel4Decorations();
     SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64);
     ComboBox1Change();
     Button1->setFocus();
+}
+
+void TDIruru::LayOutPanel4Decorations() {
+    // The wallet panel's separator line sits 2 pixels above its "Recipient Address:"
+    // label and spans the panel; the footer picture ends 3 pixels left of the panel's
+    // right edge. Both apply once the wallet panel provides these controls.
+    QWidget* shape = Panel4->findChild<QWidget*>(QStringLiteral("Shape1"));
+    QWidget* recipient = Panel4->findChild<QWidget*>(QStringLiteral("Label8"));
+    if (shape && recipient && shape->parentWidget() == recipient->parentWidget())
+        shape->setGeometry(0, recipient->y() - 2, Panel4->width() - 1, 2);
+    if (QWidget* picture = findChild<QWidget*>(QStringLiteral("Panel6"))) {
+        const int panelRight = Panel4->mapTo(this, QPoint(Panel4->width(), 0)).x();
+        const int pictureLeftInWindow = panelRight - 3 - picture->width();
+        const QPoint origin = picture->parentWidget()->mapTo(this, QPoint(0, 0));
+        picture->move(pictureLeftInWindow - origin.x(), picture->y());
+    }
 }
 
 void TDIruru::FormClose() {

@@ -117,6 +117,7 @@ protected:
 
 private:
     void BuildControls();
+    void LayOutPanel4Decorations();
     void SetPanel4Enabled(bool enabled);
 
     QTimer rateTimer_;

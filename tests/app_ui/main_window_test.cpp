@@ -186,3 +186,20 @@ TEST_F(WindowsTest, HandlerExceptionsBecomeMessageBoxes) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0], "Something failed");
 }
+
+TEST_F(WindowsTest, ShowLaysOutTheWalletPanelDecorations) {
+    TDIruru& w = *DIruru;
+    auto* label8 = new QLabel("Recipient Address:", w.Panel4);
+    label8->setObjectName("Label8");
+    label8->setGeometry(10, 120, 150, 20);
+    auto* shape1 = new QFrame(w.Panel4);
+    shape1->setObjectName("Shape1");
+    auto* panel6 = new QFrame(w.Panel2);
+    panel6->setObjectName("Panel6");
+    panel6->setGeometry(5, 5, 100, 40);
+    w.show();
+    EXPECT_EQ(shape1->geometry(), QRect(0, 118, w.Panel4->width() - 1, 2));
+    const int panelRight = w.Panel4->geometry().x() + w.Panel4->width();
+    EXPECT_EQ(w.Panel2->x() + panel6->x() + panel6->width(), panelRight - 3);
+    w.close();
+}
