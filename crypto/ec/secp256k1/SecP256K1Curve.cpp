@@ -7,12 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "crypto/ec/secp256k1/BlockCache.h"
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 namespace {
 
 using F = TSecP256K1Field;
+using TPointAllocator = secp256k1_detail::TCachedAllocator<TSecP256K1Point>;
 using TElem = TSecP256K1FieldElement;
 
 // The value words of a coordinate (raises EInvalidCastCryptoException for an element of
@@ -136,7 +138,7 @@ IECPointPtr TSecP256K1Curve::GetInfinity() const {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     IECPointPtr p = Fm_infinity.lock();
     if (!p) {
-        p = std::make_shared<TSecP256K1Point>(Self(), nullptr, nullptr, false);
+        p = std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Self(), nullptr, nullptr, false);
         Fm_infinity = p;
     }
     return p;
@@ -146,12 +148,12 @@ IECCurvePtr TSecP256K1Curve::CloneCurve() const { return std::make_shared<TSecP2
 
 IECPointPtr TSecP256K1Curve::CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                                             bool withCompression) const {
-    return std::make_shared<TSecP256K1Point>(Self(), x, y, withCompression);
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Self(), x, y, withCompression);
 }
 
 IECPointPtr TSecP256K1Curve::CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                                             const TECFieldElementArray& zs, bool withCompression) const {
-    return std::make_shared<TSecP256K1Point>(Self(), x, y, zs, withCompression);
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Self(), x, y, zs, withCompression);
 }
 
 IECFieldElementPtr TSecP256K1Curve::FromBigInteger(const TBigInteger& x) const { return TElem::Create(x); }
@@ -250,13 +252,13 @@ TSecP256K1Point::TSecP256K1Point(const IECCurvePtr& curve, const IECFieldElement
     : TAbstractFpPoint(curve, x, y, zs, withCompression) {}
 
 IECPointPtr TSecP256K1Point::Detach() const {
-    return std::make_shared<TSecP256K1Point>(nullptr, GetAffineXCoord(), GetAffineYCoord());
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), nullptr, GetAffineXCoord(), GetAffineYCoord());
 }
 
 namespace {
 
 IECPointPtr MakePoint(const IECCurvePtr& curve, const TJac& r, bool withCompression) {
-    return std::make_shared<TSecP256K1Point>(curve, Elem(r.x), Elem(r.y), TECFieldElementArray{Elem(r.z)},
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), curve, Elem(r.x), Elem(r.y), TECFieldElementArray{Elem(r.z)},
                                              withCompression);
 }
 
@@ -342,5 +344,5 @@ IECPointPtr TSecP256K1Point::Negate() const {
     if (GetIsInfinity()) return Self();
     uint32_t ny[8];
     F::FieldNegate(Words(Fm_y), ny);
-    return std::make_shared<TSecP256K1Point>(Fm_curve, Fm_x, Elem(ny), Fm_zs, Fm_withCompression);
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Fm_curve, Fm_x, Elem(ny), Fm_zs, Fm_withCompression);
 }
