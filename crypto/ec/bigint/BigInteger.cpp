@@ -465,7 +465,11 @@ struct TBigIntegerImpl {
 namespace {
 
 std::atomic<int> gBootState{0};  // 0 not started, 1 building, 2 done
-std::recursive_mutex gBootLock;
+// Built on first use, so the start-up never depends on the order of static initialisers.
+std::recursive_mutex& BootLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // Class constants (constant-initialised empty values until Boot fills them).
 TBigInteger gSmall[17];
@@ -494,7 +498,7 @@ inline const TBigInteger& O() {
 
 void TBigInteger::Boot() {
   if (gBootState.load(std::memory_order_acquire) == 2) return;
-  std::lock_guard<std::recursive_mutex> lock(gBootLock);
+  std::lock_guard<std::recursive_mutex> lock(BootLock());
   if (gBootState.load(std::memory_order_relaxed) != 0) return;  // done, or building on this thread
   gBootState.store(1, std::memory_order_relaxed);
   try {
