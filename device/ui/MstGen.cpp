@@ -1,0 +1,618 @@
+#include "device/ui/MstGen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <filesystem>
+
+#include "app/core/Helpers.h"
+#include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/GeneratorLink.h"
+#include "app/ui/LocaleFormat.h"
+#include "crypto/hash/SecureRandom.h"
+#include "platform/MessagePump.h"
+#include "platform/Settings.h"
+
+TMasterGen* MasterGen = nullptr;
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("No connection to RNG Generator");
+
+int SettingMs(const char* key, int fallback) {
+    long long value = zd::Settings::Instance().GetInt(key, fallback);
+    if (value < 0) return 0;
+    if (value > 3600000) return 3600000;
+    return static_cast<int>(value);
+}
+
+// Runs the port's deliveries on the user-interface thread (queued; the port's event
+// thread waits for them itself).
+class TQtComDispatcher : public IComDispatcher {
+public:
+    explicit TQtComDispatcher(QObject* context) : context_(context) {}
+    void Post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+    }
+
+private:
+    QObject* context_;
+};
+
+QPixmap LampPixmap(bool on) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(60, 60, 60));
+    painter.setBrush(on ? QColor(40, 200, 60) : QColor(150, 150, 150));
+    painter.drawEllipse(1, 1, 14, 14);
+    return pixmap;
+}
+
+template <class T>
+T* Make(QWidget* parent, const char* name, const QRect& bounds) {
+    T* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(bounds);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
+    QLabel* label = Make<QLabel>(parent, name, bounds);
+    label->setText(caption);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
+    QPushButton* button = Make<QPushButton>(parent, name, bounds);
+    button->setText(caption);
+    return button;
+}
+
+// The text of the main window's footer panel (a label centred in it).
+void SetFooterCaption(const QString& caption) {
+    if (!DIruru || !DIruru->Panel2) return;
+    QLabel* label = DIruru->Panel2->findChild<QLabel*>(QStringLiteral("Panel2Caption"), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        label = new QLabel(DIruru->Panel2);
+        label->setObjectName(QStringLiteral("Panel2Caption"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(600, 14, 280, 22);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->show();
+    }
+    label->setText(caption);
+}
+
+void Message(const QString& text) { Dialogs().Message(text); }
+
+// Consecutive out-of-range device keys asked again.
+int& BadKeyCount() {
+    static int count = 0;
+    return count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TMasterGen::TMasterGen(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("MasterGen"));
+    setWindowTitle(QStringLiteral("Master Generator"));
+    setFixedSize(541, 373);
+    BuildControls();
+    BComPort1.SetDispatcher(std::make_shared<TQtComDispatcher>(this));
+    BComPort1.OnRxChar = [this](TBComPort&, int count) { BComPort1RxChar(count); };
+    BComPort1.OnCTSChange = [this](TBComPort&, bool state) { BComPort1CTSChange(state); };
+    BComPort1.OnDSRChange = [this](TBComPort&, bool state) { BComPort1DSRChange(state); };
+    BComPort1.OnRLSDChange = [this](TBComPort&, bool state) { BComPort1RLSDChange(state); };
+    streamWatchdog_.setSingleShot(true);
+    connect(&streamWatchdog_, &QTimer::timeout, this, [this] { Guarded([this] { StreamTimedOut(); }); });
+    FormCreate();
+}
+
+TMasterGen::~TMasterGen() {
+    streamWatchdog_.stop();
+    try {
+        BComPort1.Close();
+    } catch (...) {
+    }
+    if (MasterGen == this) MasterGen = nullptr;
+}
+
+void TMasterGen::BuildControls() {
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Port"), QRect(16, 12, 120, 18));
+    cbPort = Make<QComboBox>(this, "cbPort", QRect(16, 32, 150, 24));
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Baud rate"), QRect(180, 12, 120, 18));
+    cbBaudRate = Make<QComboBox>(this, "cbBaudRate", QRect(180, 32, 110, 24));
+    for (int i = br110; i <= br921600; ++i) cbBaudRate->addItem(QString::number(BaudRateValue(static_cast<TBaudRate>(i))));
+    cbBaudRate->setCurrentIndex(br921600);
+    btnConnect = MakeButton(this, "btnConnect", QStringLiteral("Connect"), QRect(306, 30, 100, 28));
+    btnDisconnect = MakeButton(this, "btnDisconnect", QStringLiteral("Disconnect"), QRect(420, 30, 100, 28));
+    btnDisconnect->setEnabled(false);
+
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("CTS"), QRect(40, 72, 40, 18));
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("DSR"), QRect(110, 72, 40, 18));
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("RLSD"), QRect(180, 72, 40, 18));
+    Image1 = Make<QLabel>(this, "Image1", QRect(18, 72, 16, 16));
+    Image2 = Make<QLabel>(this, "Image2", QRect(88, 72, 16, 16));
+    Image3 = Make<QLabel>(this, "Image3", QRect(158, 72, 16, 16));
+    for (QLabel* lamp : {Image1, Image2, Image3}) SetLamp(lamp, false);
+
+    cbSetRTS = Make<QCheckBox>(this, "cbSetRTS", QRect(306, 70, 100, 20));
+    cbSetRTS->setText(QStringLiteral("Set RTS"));
+    cbSetDTR = Make<QCheckBox>(this, "cbSetDTR", QRect(420, 70, 100, 20));
+    cbSetDTR->setText(QStringLiteral("Set DTR"));
+    for (QCheckBox* box : {cbSetRTS, cbSetDTR}) {
+        box->setChecked(true);
+        box->setEnabled(false);
+    }
+    cbCRLF = Make<QCheckBox>(this, "cbCRLF", QRect(420, 100, 100, 20));
+    cbCRLF->setText(QStringLiteral("CR+LF"));
+    cbCRLF->setEnabled(false);
+
+    Memo1 = Make<QPlainTextEdit>(this, "Memo1", QRect(16, 130, 390, 180));
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setReadOnly(true);
+    Edit1 = Make<QLineEdit>(this, "Edit1", QRect(16, 100, 270, 24));
+    Edit1->setText(QStringLiteral("P"));
+    btnSend = MakeButton(this, "btnSend", QStringLiteral("Send"), QRect(306, 98, 100, 28));
+    btnClear = MakeButton(this, "btnClear", QStringLiteral("Clear Memo"), QRect(420, 130, 100, 28));
+    Label6 = MakeLabel(this, "Label6", QStringLiteral("Do not disconnect the external device!"), QRect(16, 320, 390, 20));
+    QFont bold = Label6->font();
+    bold.setBold(true);
+    Label6->setFont(bold);
+    Label6->hide();
+    ButtonCreatRandomByteFile = MakeButton(this, "ButtonCreatRandomByteFile", QStringLiteral("Create ByteFile"),
+                                           QRect(420, 170, 100, 28));
+    ButtonCreatRandomByteFile->hide();
+    ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1", QRect(16, 344, 504, 16));
+    ProgressBar1->hide();
+    SetConnectedControls(false);
+
+    connect(btnConnect, &QPushButton::clicked, this, [this] { Guarded([this] { btnConnectClick(); }); });
+    connect(btnDisconnect, &QPushButton::clicked, this, [this] { Guarded([this] { btnDisconnectClick(); }); });
+    connect(btnSend, &QPushButton::clicked, this, [this] { Guarded([this] { btnSendClick(); }); });
+    connect(btnClear, &QPushButton::clicked, this, [this] { Guarded([this] { btnClearClick(); }); });
+    connect(cbBaudRate, &QComboBox::currentIndexChanged, this, [this](int) { Guarded([this] { cbBaudRateChange(); }); });
+    connect(cbSetRTS, &QCheckBox::clicked, this, [this] { Guarded([this] { cbSetRTSClick(); }); });
+    connect(cbSetDTR, &QCheckBox::clicked, this, [this] { Guarded([this] { cbSetDTRClick(); }); });
+    connect(ButtonCreatRandomByteFile, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ButtonCreatRandomByteFileClick(); }); });
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] {
+        Guarded([this] {
+            QChar key(QChar::CarriageReturn);
+            Edit1KeyPress(key);
+        });
+    });
+}
+
+void TMasterGen::SetLamp(QLabel* lamp, bool on) {
+    lamp->setPixmap(LampPixmap(on));
+    lamp->setProperty("lamp", on ? QStringLiteral("On") : QStringLiteral("Off"));
+}
+
+bool TMasterGen::LampOn(const QLabel* lamp) { return lamp->property("lamp").toString() == QStringLiteral("On"); }
+
+void TMasterGen::SetConnectedControls(bool connected) {
+    btnConnect->setEnabled(!connected);
+    cbPort->setEnabled(!connected);
+    btnDisconnect->setEnabled(connected);
+    cbSetRTS->setEnabled(connected);
+    cbSetDTR->setEnabled(connected);
+    btnSend->setEnabled(connected);
+    cbCRLF->setEnabled(connected);
+    btnClear->setEnabled(connected);
+    Memo1->setEnabled(connected);
+    Edit1->setEnabled(connected);
+    const QString background = connected ? QStringLiteral("background-color: white;")
+                                         : QStringLiteral("background-color: #d4d4d4;");
+    Memo1->setStyleSheet(background);
+    Edit1->setStyleSheet(background);
+    ButtonCreatRandomByteFile->setEnabled(connected);
+}
+
+void TMasterGen::PumpFor(int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        zd::Pause(50);
+        zd::ProcessMessages();
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms)) break;
+    }
+}
+
+// --- Operations ------------------------------------------------------------------------
+
+void TMasterGen::InitRND() {
+    std::vector<std::string> ports;
+    try {
+        EnumComPorts(ports);
+        cbPort->clear();
+        for (const std::string& port : ports) cbPort->addItem(QString::fromStdString(port));
+    } catch (...) {
+        // The list stays as it was.
+    }
+    if (cbPort->count() > 0) cbPort->setCurrentIndex(0);
+    cbBaudRate->setCurrentIndex(br921600);
+    for (QLabel* lamp : {Image1, Image2, Image3}) SetLamp(lamp, false);
+}
+
+void TMasterGen::GConnect() {
+    BComPort1.SetPort(cbPort->currentText().toStdString());
+    BComPort1.SetBaudRate(static_cast<TBaudRate>(std::max(cbBaudRate->currentIndex(), 0)));
+    BComPort1.Open();
+}
+
+void TMasterGen::SendP() {
+    if (!BComPort1.Connected()) return;
+    BComPort1.WriteStr("P");
+    // The reply is parsed and handled while the messages are pumped.
+    PumpFor(SettingMs("device_reply_wait_ms", 400));
+    btnDisconnectClick();
+}
+
+void TMasterGen::StartStreamMode() {
+    if (!BComPort1.Connected()) return;
+    Receiver.StreamMode = true;
+    BComPort1.WriteStr("S");
+    RestartWatchdog();
+}
+
+void TMasterGen::CreateRNDStream() {
+    Receiver.SaveFileMode = false;
+    StartStreamMode();
+}
+
+bool TMasterGen::GoSendS() {
+    zd::Pause(20);
+    if (!btnConnectClick()) return false;
+    PumpFor(SettingMs("device_connect_pause_ms", 2600));
+    if (!BComPort1.Connected()) {
+        btnDisconnectClick();
+        return false;
+    }
+    keyRun_ = true;
+    CreateRNDStream();
+    return true;
+}
+
+void TMasterGen::GoSendP() {
+    zd::Pause(20);
+    btnConnectClick();
+    PumpFor(SettingMs("device_connect_pause_ms", 2600));
+    SendP();
+}
+
+void TMasterGen::OnGenConnected() {}
+
+void TMasterGen::RestartWatchdog() {
+    streamWatchdog_.start(std::max(SettingMs("device_stream_timeout_ms", 10000), 1));
+}
+
+void TMasterGen::EndKeyRun() {
+    keyRun_ = false;
+    if (!DIruru) return;
+    DIruru->Button1->setEnabled(true);
+    DIruru->ActivityIndicator1->SetAnimate(false);
+}
+
+void TMasterGen::StreamTimedOut() {
+    if (!Receiver.StreamMode) return;
+    const bool keyRun = keyRun_;
+    btnDisconnectClick();
+    Message(kNoConnection);
+    if (keyRun) EndKeyRun();
+}
+
+// --- Handlers --------------------------------------------------------------------------
+
+void TMasterGen::FormCreate() {}
+
+void TMasterGen::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    Guarded([this] { FormShow(); });
+}
+
+void TMasterGen::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TMasterGen::FormShow() { btnDisconnectClick(); }
+
+void TMasterGen::FormClose() {
+    btnDisconnectClick();
+    setResult(QDialog::Rejected);
+}
+
+bool TMasterGen::btnConnectClick() {
+    if (cbPort->count() > 0) {
+        btnDisconnectClick();
+        zd::Pause(300);
+        try {
+            GConnect();
+        } catch (...) {
+            InitRND();
+            zd::Pause(100);
+        }
+    } else {
+        InitRND();
+        zd::Pause(100);
+    }
+    btnDisconnectClick();
+    try {
+        GConnect();
+        SetConnectedControls(true);
+        cbSetRTS->setChecked(true);
+        cbSetDTR->setChecked(true);
+        const TComSignals lines = BComPort1.Signals();
+        SetLamp(Image1, lines.Contains(csCTS));
+        SetLamp(Image2, lines.Contains(csDSR));
+        SetLamp(Image3, lines.Contains(csRLSD));
+        Label6->show();
+        return true;
+    } catch (...) {
+        if (BComPort1.Connected()) BComPort1.Close();
+        Message(kNoConnection);
+        return false;
+    }
+}
+
+void TMasterGen::btnDisconnectClick() {
+    if (!BComPort1.Close()) return;
+    // The link is closed: an interrupted run is dropped and the key lines go with it.
+    streamWatchdog_.stop();
+    Receiver.Reset();
+    Memo1->clear();
+    SetConnectedControls(false);
+    for (QLabel* lamp : {Image1, Image2, Image3}) SetLamp(lamp, false);
+    Label6->hide();
+    SetFooterCaption(QStringLiteral("Disconnected"));
+}
+
+void TMasterGen::SendText(const QString& text) {
+    QByteArray bytes = text.toLatin1();
+    BComPort1.WriteStr(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void TMasterGen::btnSendClick() {
+    if (BComPort1.Connected()) SendText(Edit1->text());
+}
+
+void TMasterGen::Edit1KeyPress(QChar& Key) {
+    if (Key != QChar::CarriageReturn || !BComPort1.Connected()) return;
+    SendText(Edit1->text() + QChar::CarriageReturn);
+    Edit1->clear();
+}
+
+void TMasterGen::btnClearClick() {
+    Memo1->clear();
+    Edit1->setFocus();
+}
+
+void TMasterGen::cbBaudRateChange() {
+    if (cbBaudRate->currentIndex() < 0) return;
+    BComPort1.SetBaudRate(static_cast<TBaudRate>(cbBaudRate->currentIndex()));
+}
+
+void TMasterGen::cbSetRTSClick() {
+    if (BComPort1.Connected()) BComPort1.SetRTS(cbSetRTS->isChecked());
+    Edit1->setFocus();
+}
+
+void TMasterGen::cbSetDTRClick() {
+    if (BComPort1.Connected()) BComPort1.SetDTR(cbSetDTR->isChecked());
+    Edit1->setFocus();
+}
+
+void TMasterGen::BComPort1CTSChange(bool State) { SetLamp(Image1, State); }
+void TMasterGen::BComPort1DSRChange(bool State) { SetLamp(Image2, State); }
+void TMasterGen::BComPort1RLSDChange(bool State) { SetLamp(Image3, State); }
+
+void TMasterGen::ButtonCreatRandomByteFileClick() {
+    ButtonCreatRandomByteFile->setEnabled(false);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMaximum(static_cast<int>(kStreamRunBytes));
+    Receiver.SaveFileMode = true;
+    keyRun_ = false;
+    StartStreamMode();
+}
+
+void TMasterGen::BComPort1RxChar(int Count) {
+    Guarded([&] {
+        TBytes bytes(static_cast<size_t>(std::max(Count, 0)));
+        const int got = BComPort1.Read(bytes.data(), Count);
+        bytes.resize(static_cast<size_t>(std::max(got, 0)));
+        TRxResult result = Receiver.Receive(bytes.data(), bytes.size());
+        ZeroBytes(bytes);
+        switch (result.Kind) {
+            case TRxKind::Short:
+                OnGenConnected();
+                break;
+            case TRxKind::StreamProgress:
+            case TRxKind::StreamComplete:
+                if (result.FileMode)
+                    ProgressBar1->setValue(static_cast<int>(std::min<size_t>(result.Collected, kStreamRunBytes)));
+                RestartWatchdog();
+                zd::ProcessMessages();
+                if (result.Kind == TRxKind::StreamComplete) FinishStreamRun(result);
+                break;
+            case TRxKind::KeyReply:
+                for (const std::string& line : result.Reply.Lines) Memo1->appendPlainText(QString::fromStdString(line));
+                OnKeyReady(result.Reply.Key);
+                ZeroBytes(result.Reply.Key);
+                break;
+            case TRxKind::Ignored:
+                break;
+        }
+    });
+}
+
+void TMasterGen::FinishStreamRun(TRxResult& result) {
+    streamWatchdog_.stop();
+    if (BComPort1.Connected()) BComPort1.WriteStr("S");
+    if (result.FileMode) {
+        try {
+            const std::string folder = zd::Settings::Instance().GetString("device_random_file_dir", "");
+            WriteRandomByteFile(result.Stream, std::filesystem::path(folder));
+        } catch (const std::exception&) {
+            ZeroBytes(result.Stream);
+            // The run is lost: the link is reset and the user told.
+            btnDisconnectClick();
+            Message(QStringLiteral("Failed to write RandomByte.dat"));
+            return;
+        }
+        ZeroBytes(result.Stream);
+        ButtonCreatRandomByteFile->setEnabled(true);
+        Message(QStringLiteral("RandomByte.dat complited"));
+        return;
+    }
+    GetKeyFromStreamRND(result.Stream);
+    ZeroBytes(result.Stream);
+}
+
+// --- The window's life -----------------------------------------------------------------
+
+TMasterGen& MasterGenWindow() {
+    if (!MasterGen) {
+        MasterGen = new TMasterGen();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DestroyMasterGen(); });
+    }
+    return *MasterGen;
+}
+
+void DestroyMasterGen() {
+    TMasterGen* window = MasterGen;
+    MasterGen = nullptr;
+    delete window;
+}
+
+// --- Keys from the device --------------------------------------------------------------
+
+void OnKeyReady(const TBytes& GDat) {
+    TBytes key(GDat.begin(), GDat.end());
+    key.resize(32, 0);
+    if (!InRangeSecp256k1(key)) {
+        ZeroBytes(key);
+        // Ask the device again, a bounded number of times in a row.
+        const int limit = SettingMs("device_key_retry_limit", 5);
+        if (++BadKeyCount() > limit) {
+            BadKeyCount() = 0;
+            if (MasterGen) MasterGen->btnDisconnectClick();
+            Message(QStringLiteral("Failed to reconnect to hardware RND"));
+            return;
+        }
+        try {
+            TMasterGen& window = MasterGenWindow();
+            window.btnDisconnectClick();
+            zd::Pause(450);
+            zd::ProcessMessages();
+            window.GoSendP();
+        } catch (...) {
+            Message(QStringLiteral("Failed to reconnect to hardware RND"));
+        }
+        return;
+    }
+    BadKeyCount() = 0;
+    std::string hex = KeyToHex(key);
+    ZeroBytes(key);
+    ZeroString(PrivKey);
+    PrivKey = hex;
+    if (!DIruru) {
+        ZeroString(hex);
+        return;
+    }
+    // The key with a full rate: the bar runs to 99 without pauses and ends at 100.
+    DIruru->DisplayKey(hex, CurrentTimeStamp(), 100.0);
+    DIruru->FinishRateAnimation();
+    if (GradientProgress) {
+        GradientProgress->SetPosition(100);
+        GradientProgress->SetProgressText(QStringLiteral("99,999999%"));
+    }
+    zd::ProcessMessages();
+    ZeroString(hex);
+}
+
+void GetKeyFromStreamRND(TBytes& BytesFromFile) {
+    if (DIruru) {
+        DIruru->ButtonedEditPrivateKey->clear();
+        DIruru->EditTimeStamp->clear();
+    }
+    TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [] { zd::ProcessMessages(); });
+    std::string hex = KeyToHex(made.Key);
+    ZeroBytes(made.Key);
+    if (DIruru) {
+        DIruru->ActivityIndicator1->SetAnimate(false);
+        DIruru->Button1->setEnabled(false);
+        DisplayPrivateKey(hex, CurrentTimeStamp(), made.Rate.MinPercent);
+    }
+    ZeroString(hex);
+    if (MasterGen) MasterGen->EndKeyRun();
+    try {
+        if (MasterGen) MasterGen->btnDisconnectClick();
+    } catch (...) {
+        Message(QStringLiteral("Exception when disconnecting from RNG device"));
+    }
+}
+
+// --- The main window's entries ---------------------------------------------------------
+
+void Controller1Click() { Dialogs().ExecModal(MasterGenWindow()); }
+
+void DeviceSettingsClick() {
+    TMasterGen& window = MasterGenWindow();
+    auto attempt = [&] {
+        zd::Pause(300);
+        window.GConnect();
+        Controller1Click();
+        window.btnDisconnectClick();
+    };
+    if (window.cbPort->count() == 0) {
+        window.InitRND();
+        zd::Pause(100);
+        try {
+            attempt();
+        } catch (...) {
+            Message(kNoConnection);
+        }
+        return;
+    }
+    window.btnDisconnectClick();
+    try {
+        attempt();
+    } catch (...) {
+        window.InitRND();
+        zd::Pause(100);
+        try {
+            attempt();
+        } catch (...) {
+            Message(kNoConnection);
+        }
+    }
+}
+
+namespace {
+
+class TMasterGenLink : public IGeneratorLink {
+public:
+    int PortCount() override { return MasterGenWindow().cbPort->count(); }
+    void Disconnect() override { MasterGenWindow().btnDisconnectClick(); }
+    void InitRND() override { MasterGenWindow().InitRND(); }
+    void GConnect() override { MasterGenWindow().GConnect(); }
+    bool GoSendS() override { return MasterGenWindow().GoSendS(); }
+};
+
+}  // namespace
+
+void InstallGeneratorDevice() { SetGeneratorLink(std::make_shared<TMasterGenLink>()); }
