@@ -35,6 +35,12 @@ TSecP256K1FieldElement::TSecP256K1FieldElement(const TBigInteger& x) {
 
 TSecP256K1FieldElement::TSecP256K1FieldElement(const uint32_t* words) { std::memcpy(Fx, words, sizeof(Fx)); }
 
+TSecP256K1FieldElement::~TSecP256K1FieldElement() {
+    std::memset(Fx, 0, sizeof(Fx));
+    // Keeps the compiler from dropping the store to memory that is about to be freed.
+    __asm__ __volatile__("" : : "r"(Fx) : "memory");
+}
+
 std::shared_ptr<TSecP256K1FieldElement> TSecP256K1FieldElement::Create() {
     return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>());
 }

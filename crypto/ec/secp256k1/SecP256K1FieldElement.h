@@ -16,6 +16,9 @@ public:
     explicit TSecP256K1FieldElement(const TBigInteger& x);
     // Takes the eight words as they are; the caller passes a reduced value.
     explicit TSecP256K1FieldElement(const uint32_t* words);
+    // Coordinates of intermediate points of a secret-scalar product are secret too: the
+    // value is wiped when the element goes.
+    ~TSecP256K1FieldElement() override;
 
     static std::shared_ptr<TSecP256K1FieldElement> Create();
     static std::shared_ptr<TSecP256K1FieldElement> Create(const TBigInteger& x);
