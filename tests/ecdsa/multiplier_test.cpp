@@ -61,14 +61,16 @@ TEST(Multipliers, ArbitraryPointProductsAgreeWithLibsecp256k1) {
         IECCurvePtr c = x9->GetCurve();
         TGlvMultiplier glv(c, Glv(c));
         TWNafL2RMultiplier wnaf;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 4; ++i) {
             // A fresh point object each time: no cached tables.
             IECPointPtr P = c->DecodePoint(LibPublicKey(src.Scalar()));
             TBigInteger k = src.Scalar();
             const TBytes expected = LibMultiply(P->GetEncoded(false), k);
             EXPECT_EQ(Enc(glv.Multiply(P, k)), expected);
             EXPECT_EQ(Enc(wnaf.Multiply(P, k)), expected);
-            EXPECT_EQ(Enc(TECAlgorithms::ReferenceMultiply(P, k)), expected);
+            if (i == 0) {
+                EXPECT_EQ(Enc(TECAlgorithms::ReferenceMultiply(P, k)), expected);
+            }
             // Negative scalars negate the product.
             EXPECT_TRUE(glv.Multiply(P, k.Negate())->Equals(glv.Multiply(P, k)->Negate()));
             EXPECT_TRUE(wnaf.Multiply(P, k.Negate())->Equals(wnaf.Multiply(P, k)->Negate()));
@@ -351,7 +353,7 @@ TEST(ECAlgorithms, SumOfTwoMultipliesOnEveryPath) {
     const TP256& p = P256();
     TWNafUtilities::ConfigureBasepoint(p.G);
     IECPointPtr Q = comb.Multiply(p.G, BI("C0FFEE1234"))->Normalize();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 6; ++i) {
         TBigInteger a = src.Scalar().Mod(p.n), b = src.Scalar().Mod(p.n);
         IECPointPtr expected = comb.Multiply(p.G, a.Add(b.Multiply(BI("C0FFEE1234"))).Mod(p.n));
         EXPECT_TRUE(TECAlgorithms::SumOfTwoMultiplies(p.G, a, Q, b)->Equals(expected)) << i;

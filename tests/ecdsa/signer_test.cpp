@@ -42,12 +42,17 @@ std::array<TBigInteger, 2> Sign(IDsa& signer, const IECDomainParametersPtr& doma
     return signer.GenerateSignature(hash);
 }
 
+// A signer initialised for verification under the public key of d.
+std::shared_ptr<TECDsaSigner> Verifier(const IECDomainParametersPtr& domain, const TBigInteger& d) {
+    auto verifier = std::make_shared<TECDsaSigner>();
+    verifier->Init(false, TECKeyPairGenerator::GetCorrespondingPublicKey(
+                              std::make_shared<TECPrivateKeyParameters>("ECDSA", d, domain)));
+    return verifier;
+}
+
 bool Verify(const IECDomainParametersPtr& domain, const TBigInteger& d, const TBytes& hash, const TBigInteger& r,
             const TBigInteger& s) {
-    TECDsaSigner verifier;
-    verifier.Init(false, TECKeyPairGenerator::GetCorrespondingPublicKey(
-                             std::make_shared<TECPrivateKeyParameters>("ECDSA", d, domain)));
-    return verifier.VerifySignature(hash, r, s);
+    return Verifier(domain, d)->VerifySignature(hash, r, s);
 }
 
 TBigInteger LowS(const TBigInteger& s) { return s.CompareTo(N().ShiftRight(1)) > 0 ? N().Subtract(s) : s; }
@@ -188,12 +193,13 @@ TEST(EcdsaRandom, SignaturesVerifyWithLibsecp256k1AndOpenSsl) {
         auto first = Sign(signer, domain, d, hash);
         auto second = signer.GenerateSignature(hash);
         EXPECT_FALSE(first[0].Equals(second[0]));
+        auto verifier = Verifier(domain, d);
         for (const auto& rs : {first, second}) {
             EXPECT_TRUE(LibVerify(d, hash, rs[0], rs[1]));
             EXPECT_TRUE(OpenSslVerify(LibPublicKey(d), hash, rs[0], rs[1]));
-            EXPECT_TRUE(Verify(domain, d, hash, rs[0], rs[1]));
+            EXPECT_TRUE(verifier->VerifySignature(hash, rs[0], rs[1]));
             // n - s is the other valid s.
-            EXPECT_TRUE(Verify(domain, d, hash, rs[0], N().Subtract(rs[1])));
+            EXPECT_TRUE(verifier->VerifySignature(hash, rs[0], N().Subtract(rs[1])));
         }
     }
 }
@@ -208,15 +214,16 @@ TEST(EcdsaVerify, AcceptsLibsecp256k1SignaturesAndRejectsAlteredOnes) {
         auto rs = LibSign(d, hash);
         const TBigInteger& r = rs[0];
         const TBigInteger& s = rs[1];
-        EXPECT_TRUE(Verify(domain, d, hash, r, s));
+        auto verifier = Verifier(domain, d);
+        EXPECT_TRUE(verifier->VerifySignature(hash, r, s));
 
         TBytes flipped = hash;
         flipped[i] ^= 0x01;
         const std::pair<TBigInteger, TBigInteger> altered[] = {
             {r.Add(one), s}, {r, s.Add(one)}, {s, r}, {TBigInteger::Zero(), s}, {r, TBigInteger::Zero()},
             {N(), s},        {r, N()},        {r.Add(N()), s}, {r.Negate(), s}};
-        for (const auto& [ra, sa] : altered) EXPECT_FALSE(Verify(domain, d, hash, ra, sa));
-        EXPECT_FALSE(Verify(domain, d, flipped, r, s));
+        for (const auto& [ra, sa] : altered) EXPECT_FALSE(verifier->VerifySignature(hash, ra, sa));
+        EXPECT_FALSE(verifier->VerifySignature(flipped, r, s));
         EXPECT_FALSE(Verify(domain, d.Add(one), hash, r, s));  // another key
     }
 }
