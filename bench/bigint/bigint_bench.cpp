@@ -136,38 +136,65 @@ void BM_ModPowPrime_Gmp(benchmark::State& state) {
   }
 }
 
+// The word products take a different operand pair each round (no chain between rounds).
+struct TWords {
+  uint32_t x[64][8], y[64][8];
+  uint64_t gx[64][4], gy[64][4];
+  TWords() {
+    auto& o = Ours();
+    for (int i = 0; i < 64; ++i) {
+      TNat256::FromBigInteger(o.a[static_cast<size_t>(i)], x[i]);
+      TNat256::FromBigInteger(o.b[static_cast<size_t>(i)], y[i]);
+      for (int k = 0; k < 4; ++k) {
+        gx[i][k] = x[i][2 * k] | (static_cast<uint64_t>(x[i][2 * k + 1]) << 32);
+        gy[i][k] = y[i][2 * k] | (static_cast<uint64_t>(y[i][2 * k + 1]) << 32);
+      }
+    }
+  }
+};
+TWords& Words() {
+  static TWords w;
+  return w;
+}
+
 void BM_Nat256Mul(benchmark::State& state) {
-  auto& o = Ours();
-  uint32_t x[8], y[8], zz[16];
-  TNat256::FromBigInteger(o.a[0], x);
-  TNat256::FromBigInteger(o.b[0], y);
+  auto& w = Words();
+  uint32_t zz[16];
+  size_t i = 0;
   for (auto _ : state) {
-    TNat256::Mul(x, y, zz);
+    TNat256::Mul(w.x[i & 63], w.y[i & 63], zz);
     benchmark::DoNotOptimize(zz);
-    x[0] ^= zz[3];
+    ++i;
   }
 }
 void BM_Nat256Square(benchmark::State& state) {
-  auto& o = Ours();
-  uint32_t x[8], zz[16];
-  TNat256::FromBigInteger(o.a[0], x);
+  auto& w = Words();
+  uint32_t zz[16];
+  size_t i = 0;
   for (auto _ : state) {
-    TNat256::Square(x, zz);
+    TNat256::Square(w.x[i & 63], zz);
     benchmark::DoNotOptimize(zz);
-    x[0] ^= zz[3];
+    ++i;
   }
 }
 void BM_Nat256Mul_Gmp(benchmark::State& state) {
-  auto& g = Gmp();
-  mp_limb_t x[4], y[4], zz[8];
-  for (int k = 0; k < 4; ++k) {
-    x[k] = mpz_getlimbn(g.a[0], k);
-    y[k] = mpz_getlimbn(g.b[0], k);
-  }
+  auto& w = Words();
+  mp_limb_t zz[8];
+  size_t i = 0;
   for (auto _ : state) {
-    mpn_mul_n(zz, x, y, 4);
+    mpn_mul_n(zz, reinterpret_cast<const mp_limb_t*>(w.gx[i & 63]), reinterpret_cast<const mp_limb_t*>(w.gy[i & 63]), 4);
     benchmark::DoNotOptimize(zz);
-    x[0] ^= zz[1];
+    ++i;
+  }
+}
+void BM_Nat256Square_Gmp(benchmark::State& state) {
+  auto& w = Words();
+  mp_limb_t zz[8];
+  size_t i = 0;
+  for (auto _ : state) {
+    mpn_sqr(zz, reinterpret_cast<const mp_limb_t*>(w.gx[i & 63]), 4);
+    benchmark::DoNotOptimize(zz);
+    ++i;
   }
 }
 void BM_ModInverseTMod(benchmark::State& state) {
@@ -196,5 +223,6 @@ BENCHMARK(BM_ModPowPrime_Gmp);
 BENCHMARK(BM_Nat256Mul);
 BENCHMARK(BM_Nat256Square);
 BENCHMARK(BM_Nat256Mul_Gmp);
+BENCHMARK(BM_Nat256Square_Gmp);
 BENCHMARK(BM_ModInverseTMod);
 BENCHMARK_MAIN();

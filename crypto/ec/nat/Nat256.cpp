@@ -19,7 +19,8 @@ static_assert(std::endian::native == std::endian::little, "word arrays are read 
 
 inline void Load4(const uint32_t* x, uint64_t* a) { std::memcpy(a, x, 32); }
 
-inline void Store8(const uint64_t* r, uint32_t* zz) { std::memcpy(zz, r, 64); }
+// One limb of a 16-word result, stored straight from a register.
+inline void St(uint32_t* zz, int k, uint64_t v) { std::memcpy(zz + 2 * k, &v, 8); }
 
 // Column-wise (Comba) products on 64-bit limbs: each column sums its 128-bit partial
 // products into a 192-bit accumulator (acc, hi). Carries are taken with comparisons
@@ -42,68 +43,87 @@ struct TAcc {
 inline u128 P(uint64_t a, uint64_t b) { return static_cast<u128>(a) * b; }
 
 // r (8 limbs) = a * b.
-inline void Mul4(const uint64_t* a, const uint64_t* b, uint64_t* r) {
+inline void Mul4(const uint64_t* a, const uint64_t* b, uint32_t* zz) {
   TAcc c;
   c.Add(P(a[0], b[0]));
-  r[0] = c.Take();
+  St(zz, 0, c.Take());
   c.Add(P(a[0], b[1]));
   c.Add(P(a[1], b[0]));
-  r[1] = c.Take();
+  St(zz, 1, c.Take());
   c.Add(P(a[0], b[2]));
   c.Add(P(a[1], b[1]));
   c.Add(P(a[2], b[0]));
-  r[2] = c.Take();
+  St(zz, 2, c.Take());
   c.Add(P(a[0], b[3]));
   c.Add(P(a[1], b[2]));
   c.Add(P(a[2], b[1]));
   c.Add(P(a[3], b[0]));
-  r[3] = c.Take();
+  St(zz, 3, c.Take());
   c.Add(P(a[1], b[3]));
   c.Add(P(a[2], b[2]));
   c.Add(P(a[3], b[1]));
-  r[4] = c.Take();
+  St(zz, 4, c.Take());
   c.Add(P(a[2], b[3]));
   c.Add(P(a[3], b[2]));
-  r[5] = c.Take();
+  St(zz, 5, c.Take());
   c.Add(P(a[3], b[3]));
-  r[6] = c.Take();
-  r[7] = static_cast<uint64_t>(c.acc);
+  St(zz, 6, c.Take());
+  St(zz, 7, static_cast<uint64_t>(c.acc));
 }
 
-// r (8 limbs) = a^2: each cross product computed once and added twice.
-inline void Sqr4(const uint64_t* a, uint64_t* r) {
+// r (8 limbs) = a^2: the six cross products once, the sum doubled by a shift, then
+// the four squares added along one carry chain. Scalars throughout (a loop over a
+// small array here gets vectorised through memory, which is slower).
+inline void Sqr4(const uint64_t* a, uint32_t* zz) {
   TAcc c;
-  u128 t;
-  c.Add(P(a[0], a[0]));
-  r[0] = c.Take();
-  t = P(a[0], a[1]);
-  c.Add(t);
-  c.Add(t);
-  r[1] = c.Take();
-  t = P(a[0], a[2]);
-  c.Add(t);
-  c.Add(t);
-  c.Add(P(a[1], a[1]));
-  r[2] = c.Take();
-  t = P(a[0], a[3]);
-  c.Add(t);
-  c.Add(t);
-  t = P(a[1], a[2]);
-  c.Add(t);
-  c.Add(t);
-  r[3] = c.Take();
-  t = P(a[1], a[3]);
-  c.Add(t);
-  c.Add(t);
-  c.Add(P(a[2], a[2]));
-  r[4] = c.Take();
-  t = P(a[2], a[3]);
-  c.Add(t);
-  c.Add(t);
-  r[5] = c.Take();
-  c.Add(P(a[3], a[3]));
-  r[6] = c.Take();
-  r[7] = static_cast<uint64_t>(c.acc);
+  c.Add(P(a[0], a[1]));
+  const uint64_t x1 = c.Take();
+  c.Add(P(a[0], a[2]));
+  const uint64_t x2 = c.Take();
+  c.Add(P(a[0], a[3]));
+  c.Add(P(a[1], a[2]));
+  const uint64_t x3 = c.Take();
+  c.Add(P(a[1], a[3]));
+  const uint64_t x4 = c.Take();
+  c.Add(P(a[2], a[3]));
+  const uint64_t x5 = c.Take();
+  const uint64_t x6 = static_cast<uint64_t>(c.acc);
+  const uint64_t d[8] = {0,
+                         x1 << 1,
+                         (x2 << 1) | (x1 >> 63),
+                         (x3 << 1) | (x2 >> 63),
+                         (x4 << 1) | (x3 >> 63),
+                         (x5 << 1) | (x4 >> 63),
+                         (x6 << 1) | (x5 >> 63),
+                         x6 >> 63};
+  u128 t = 0;
+  u128 sq = P(a[0], a[0]);
+  t += static_cast<u128>(d[0]) + static_cast<uint64_t>(sq);
+  St(zz, 0, static_cast<uint64_t>(t));
+  t >>= 64;
+  t += static_cast<u128>(d[1]) + static_cast<uint64_t>(sq >> 64);
+  St(zz, 1, static_cast<uint64_t>(t));
+  t >>= 64;
+  sq = P(a[1], a[1]);
+  t += static_cast<u128>(d[2]) + static_cast<uint64_t>(sq);
+  St(zz, 2, static_cast<uint64_t>(t));
+  t >>= 64;
+  t += static_cast<u128>(d[3]) + static_cast<uint64_t>(sq >> 64);
+  St(zz, 3, static_cast<uint64_t>(t));
+  t >>= 64;
+  sq = P(a[2], a[2]);
+  t += static_cast<u128>(d[4]) + static_cast<uint64_t>(sq);
+  St(zz, 4, static_cast<uint64_t>(t));
+  t >>= 64;
+  t += static_cast<u128>(d[5]) + static_cast<uint64_t>(sq >> 64);
+  St(zz, 5, static_cast<uint64_t>(t));
+  t >>= 64;
+  sq = P(a[3], a[3]);
+  t += static_cast<u128>(d[6]) + static_cast<uint64_t>(sq);
+  St(zz, 6, static_cast<uint64_t>(t));
+  t >>= 64;
+  t += static_cast<u128>(d[7]) + static_cast<uint64_t>(sq >> 64);
+  St(zz, 7, static_cast<uint64_t>(t));
 }
 }  // namespace
 
@@ -183,11 +203,10 @@ int32_t TNat256::Sub(const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t
 }
 
 void TNat256::Mul(const uint32_t* x, const uint32_t* y, uint32_t* zz) {
-  uint64_t a[4], b[4], r[8];
+  uint64_t a[4], b[4];
   Load4(x, a);
   Load4(y, b);
-  Mul4(a, b, r);
-  Store8(r, zz);
+  Mul4(a, b, zz);
 }
 
 void TNat256::Mul(const uint32_t* x, int32_t xOff, const uint32_t* y, int32_t yOff, uint32_t* zz, int32_t zzOff) {
@@ -198,23 +217,21 @@ uint32_t TNat256::MulAddTo(const uint32_t* x, const uint32_t* y, uint32_t* zz) {
   uint64_t a[4], b[4], r[8];
   Load4(x, a);
   Load4(y, b);
-  Mul4(a, b, r);
+  Mul4(a, b, reinterpret_cast<uint32_t*>(r));
   u128 t = 0;
   for (int k = 0; k < 8; ++k) {
     const uint64_t z = static_cast<uint64_t>(zz[2 * k]) | (static_cast<uint64_t>(zz[2 * k + 1]) << 32);
     t += static_cast<u128>(r[k]) + z;
-    r[k] = static_cast<uint64_t>(t);
+    St(zz, k, static_cast<uint64_t>(t));
     t >>= 64;
   }
-  Store8(r, zz);
   return static_cast<uint32_t>(t);
 }
 
 void TNat256::Square(const uint32_t* x, uint32_t* zz) {
-  uint64_t a[4], r[8];
+  uint64_t a[4];
   Load4(x, a);
-  Sqr4(a, r);
-  Store8(r, zz);
+  Sqr4(a, zz);
 }
 
 void TNat256::Square(const uint32_t* x, int32_t xOff, uint32_t* zz, int32_t zzOff) { Square(x + xOff, zz + zzOff); }
