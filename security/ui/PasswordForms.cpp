@@ -75,8 +75,12 @@ void ZeroQString(QString& text) {
 
 void WipeEdit(QLineEdit* edit) {
     if (!edit) return;
-    edit->setText(QString(edit->text().size(), QChar(0)));
+    // Keep a reference to the edit's buffer, make the edit drop it, then overwrite it in
+    // place once nothing else shares it.
+    QString old = edit->text();
+    edit->setText(QString(old.size(), QChar(0)));
     edit->clear();
+    ZeroQString(old);
 }
 
 std::string ToUtf8Wiped(const QString& text) {

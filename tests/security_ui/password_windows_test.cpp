@@ -1,7 +1,6 @@
 // The password windows in both modes, the rules with the platform's character classes,
 // and the password step of start-up.
-#include <QDir>
-#include <QFile>
+#include <QStyle>
 #include <fstream>
 
 #include "SecurityUiSupport.h"
@@ -49,6 +48,9 @@ TEST_F(SecurityWindowsTest, CreationWindowEnterInEdit2CreatesEnterInEdit1DoesNot
     EXPECT_EQ(form.windowTitle(), "Creating Password");
     EXPECT_EQ(form.Edit1->maxLength(), 130);
     EXPECT_EQ(form.Edit2->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.Edit1), '*');
+    EXPECT_EQ(form.LabelMessage->font().pixelSize(), 16);
+    EXPECT_EQ(form.size(), QSize(406, 220));
     const QString password = "First-Start 2026";
     form.Edit1->setText(password);
     form.Edit2->setText(password);
