@@ -100,8 +100,8 @@ TEST(Scrambler, CodesOutsideTheRangeRaiseAndLeaveTheTextUnchanged) {
         EXPECT_THROW(SPack(copy), ERangeCheckError) << text;
         EXPECT_EQ(copy, text);
     }
-    // Every code the unpacking pass pushes below zero raises as well: "00" pairs are read
-    // as blanks, so an all-"01" body underflows at the first non-zero shift.
+    // A code the unpacking pass pushes below zero raises as well: a first code of 1 lies
+    // below the fixed pass's first shift.
     EXPECT_THROW(DeCryptSUnPack(std::string(200, '0').replace(1, 1, "1")), ERangeCheckError);
 }
 
