@@ -1,5 +1,5 @@
 // Public key, RFC 6979 signing and verification beside libsecp256k1 in one run; prints
-// our time over theirs for each operation at the end.
+// our time over theirs for each operation at the end (medians with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 #include <secp256k1.h>
 
@@ -148,13 +148,17 @@ void LibVerify(benchmark::State& state) {
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median when repetitions are asked for, else the single run.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Ftimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                Fmedians[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                Ftimes[run.run_name.str()] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> Ftimes;
+    std::map<std::string, double> Fmedians;
 };
 
 }  // namespace
@@ -173,7 +177,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.Ftimes;
+    auto t = reporter.Ftimes;
+    for (const auto& [name, time] : reporter.Fmedians) t[name] = time;
     std::printf("\nOur time over libsecp256k1's (8-word curve; target: key and sign <= 2, verify <= 3):\n");
     const std::pair<const char*, const char*> pairs[] = {{"PublicKey/custom_curve", "LibPublicKey"},
                                                          {"Sign/custom_curve", "LibSign"},
