@@ -56,6 +56,12 @@ std::shared_ptr<IComDispatcher>& DefaultDispatcherSlot() {
 
 using Clock = std::chrono::steady_clock;
 
+template <class State>
+uint64_t ReadCount(State& state) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.bytesRead;
+}
+
 int RemainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
@@ -169,6 +175,7 @@ struct TBComPort::TEventState {
     bool txPending = false;
     TComErrors pendingErrors;
     uint64_t delivered = 0;  // deliveries that have finished on the handler side
+    uint64_t bytesRead = 0;  // bytes taken by Read since the port opened
     std::thread::id threadId;
 
     ~TEventState() {
@@ -297,6 +304,7 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
     bool hungUp = false;
     bool rxStalled = false;  // bytes were left unread: wait for more instead of polling input
     int stalledCount = 0;
+    uint64_t stalledRead = 0;
     for (;;) {
         pollfd fds[2] = {{state->wakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
         const nfds_t count = (!hungUp && !rxStalled) ? 2 : 1;
@@ -337,9 +345,10 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
             }
         }
         if (rxStalled) {
+            // Announce again when more bytes came in or someone read some of them.
             if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-            if (waiting > stalledCount) events.Include(evRxChar);
-            if (waiting == 0) rxStalled = false;
+            if (waiting > 0 && (waiting > stalledCount || ReadCount(*state) != stalledRead)) events.Include(evRxChar);
+            if (waiting == 0 || events.Contains(evRxChar)) rxStalled = false;
             stalledCount = waiting;
         }
         if (events.Contains(evRxChar)) {
@@ -367,6 +376,7 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
         }
         events = TComEvents::FromBits(events.Bits() & state->mask.Bits());
         if (events.Empty()) continue;
+        const uint64_t readBefore = ReadCount(*state);
 
         if (!state->dispatcher) {
             Deliver(events);
@@ -406,10 +416,13 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
         }
         if (state->Stopping()) return;
         if (events.Contains(evRxChar)) {
+            // Bytes that came in meanwhile are announced at once by the next poll; only
+            // when the handler took nothing at all does the thread wait for more.
             int left = 0;
-            if (::ioctl(fd, FIONREAD, &left) == 0 && left > 0) {
+            if (::ioctl(fd, FIONREAD, &left) == 0 && left > 0 && ReadCount(*state) == readBefore) {
                 rxStalled = true;
                 stalledCount = left;
+                stalledRead = readBefore;
             }
         }
     }
@@ -486,6 +499,10 @@ int TBComPort::ReadSome(uint8_t* data, int count) {
         ssize_t n = ::read(FHandle, data + got, static_cast<size_t>(count - got));
         if (n > 0) {
             got += static_cast<int>(n);
+            if (FEventState) {
+                std::lock_guard<std::mutex> guard(FEventState->lock);
+                FEventState->bytesRead += static_cast<uint64_t>(n);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -288,3 +288,18 @@ TEST_F(PortTest, HangUpIsReportedAsAnIOError) {
     EXPECT_TRUE(errors[0].Contains(ceIO));
     EXPECT_TRUE(link.Close());
 }
+
+TEST_F(PortTest, ALongStreamKeepsBeingDelivered) {
+    size_t total = 0;
+    int deliveries = 0;
+    port.OnRxChar = [&](TBComPort& sender, int count) {
+        TBytes buf(static_cast<size_t>(count));
+        total += static_cast<size_t>(sender.Read(buf.data(), count));
+        ++deliveries;
+    };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("S");
+    EXPECT_TRUE(dispatcher->RunUntil([&] { return total >= 200000; }, 10000)) << total << " bytes in " << deliveries << ", sent " << fake.StreamBytesSent() << ", waiting " << port.InBufCount();
+    port.WriteStr("S");
+    EXPECT_TRUE(port.Close());
+}

@@ -1,0 +1,343 @@
+// The generator window and "Generate" against a fake generator on a pseudo-terminal:
+// keys from the stream and from key replies, RandomByte.dat, the stream time-out, bounded
+// retries of out-of-range keys, a failed file write, and the network fallback.
+#include <QCoreApplication>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/core/Helpers.h"
+#include "app/core/KeyGeneration.h"
+#include "device/ui/MstGen.h"
+#include "platform/SerialPorts.h"
+#include "tests/app_ui/UiTestSupport.h"
+#include "tests/device/FakeGenerator.h"
+
+namespace {
+
+// secp256k1 group order n.
+const char* const kGroupOrder = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
+
+TBytes Hex(const std::string& hex) {
+    TBytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class MasterGenTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        auto& settings = zd::Settings::Instance();
+        settings.Set("device_connect_pause_ms", "30");
+        settings.Set("device_reply_wait_ms", "300");
+        settings.Set("device_stream_timeout_ms", "400");
+        settings.Set("device_random_file_dir", files_.path().string());
+        InstallGeneratorDevice();
+    }
+    void TearDown() override {
+        DestroyMasterGen();
+        ports_.reset();
+        fake_.reset();
+        ZeroString(PrivKey);
+        PrivKey.clear();
+        WindowsTest::TearDown();
+    }
+    // Starts the fake generator and makes it the only serial port.
+    FakeGenerator& Attach(FakeGenerator::Options options = {}) {
+        ports_.reset();
+        fake_ = std::make_unique<FakeGenerator>(std::move(options));
+        ports_ = std::make_unique<zd::ScopedSerialPortOverride>(zd::TSerialPortOverride{{fake_->SlavePath()}, false});
+        return *fake_;
+    }
+    void ListPorts(std::vector<std::string> ports) {
+        ports_.reset();
+        ports_ = std::make_unique<zd::ScopedSerialPortOverride>(zd::TSerialPortOverride{std::move(ports), false});
+    }
+    static QString KeyField() { return DIruru->ButtonedEditPrivateKey->text(); }
+    static size_t Count(const std::string& text, char c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
+
+    TempDir files_;
+    std::unique_ptr<FakeGenerator> fake_;
+    std::unique_ptr<zd::ScopedSerialPortOverride> ports_;
+};
+
+}  // namespace
+
+TEST_F(MasterGenTest, WindowStartsDisconnectedWithItsControls) {
+    TMasterGen& w = MasterGenWindow();
+    EXPECT_EQ(w.windowTitle(), "Master Generator");
+    EXPECT_EQ(w.size(), QSize(541, 373));
+    ASSERT_EQ(w.cbBaudRate->count(), 16);
+    EXPECT_EQ(w.cbBaudRate->itemText(0), "110");
+    EXPECT_EQ(w.cbBaudRate->itemText(15), "921000");
+    EXPECT_EQ(w.btnConnect->text(), "Connect");
+    EXPECT_EQ(w.btnDisconnect->text(), "Disconnect");
+    EXPECT_EQ(w.Edit1->text(), "P");
+    EXPECT_EQ(w.Label6->text(), "Do not disconnect the external device!");
+    EXPECT_EQ(w.ButtonCreatRandomByteFile->text(), "Create ByteFile");
+    EXPECT_FALSE(w.btnDisconnect->isEnabled());
+    EXPECT_FALSE(w.Edit1->isEnabled());
+    EXPECT_FALSE(w.Memo1->isEnabled());
+    EXPECT_TRUE(w.cbSetRTS->isChecked());
+    EXPECT_FALSE(w.cbSetRTS->isEnabled());
+    for (QLabel* lamp : {w.Image1, w.Image2, w.Image3}) EXPECT_FALSE(TMasterGen::LampOn(lamp));
+}
+
+TEST_F(MasterGenTest, GenerateMakesAKeyFromTheDeviceStream) {
+    FakeGenerator& fake = Attach();
+    DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    DIruru->Button1Click();
+    // The stream runs; the button stays disabled and the indicator turns meanwhile.
+    EXPECT_FALSE(DIruru->Button1->isEnabled());
+    EXPECT_TRUE(DIruru->ActivityIndicator1->Animate());
+    EXPECT_TRUE(MasterGen->KeyRunActive());
+    ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }));
+    DIruru->FinishRateAnimation();
+
+    const QString key = KeyField();
+    ASSERT_EQ(key.size(), 64);
+    EXPECT_EQ(key, key.toUpper());
+    EXPECT_NE(key.toStdString(), kSampleKey);
+    EXPECT_TRUE(InRangeSecp256k1(Hex(key.toStdString())));
+    EXPECT_FALSE(DIruru->EditTimeStamp->text().isEmpty());
+    EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
+    EXPECT_TRUE(DIruru->PanelRate->isVisibleTo(DIruru));
+    ASSERT_NE(GradientProgress, nullptr);
+    // The fake's frames are well mixed: the rate is above 99 % (C locale in tests).
+    EXPECT_TRUE(GradientProgress->ProgressText().startsWith("99.")) << GradientProgress->ProgressText().toStdString();
+    EXPECT_TRUE(PrivKey.empty());  // the stream route leaves PrivKey alone
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_TRUE(dialogs->okBackTexts.empty());  // not the network path
+    // "S" started the stream and "S" stopped it; the link is closed.
+    EXPECT_EQ(fake.Received(), "SS");
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());
+    EXPECT_FALSE(MasterGen->KeyRunActive());
+    auto* footer = DIruru->Panel2->findChild<QLabel*>("Panel2Caption");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->text(), "Disconnected");
+}
+
+TEST_F(MasterGenTest, KeyReplyBecomesTheMasterKeyWithFullRate) {
+    TBytes key(32, 0);
+    key[31] = 0x01;
+    FakeGenerator::Options options;
+    options.keyReplies = {FakeGenerator::MakeKeyReply(key, 35)};
+    FakeGenerator& fake = Attach(options);
+
+    // By hand: connect, send "P"; the reply's pairs appear in the memo.
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    EXPECT_TRUE(w.Label6->isVisibleTo(&w));
+    EXPECT_TRUE(w.btnDisconnect->isEnabled());
+    w.btnSendClick();
+    ASSERT_TRUE(WaitFor([&] { return w.Memo1->blockCount() >= 16 && !w.Memo1->toPlainText().isEmpty(); }));
+    QStringList lines = w.Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], "0 0");
+    EXPECT_EQ(lines[15], "0 1");
+    EXPECT_EQ(KeyField(), QString(63, '0') + "1");
+    EXPECT_EQ(PrivKey, std::string(63, '0') + "1");
+    ASSERT_NE(GradientProgress, nullptr);
+    EXPECT_EQ(GradientProgress->Position(), 100);
+    EXPECT_EQ(GradientProgress->ProgressText(), "99,999999%");
+    // The key lines go when the link closes.
+    w.btnDisconnectClick();
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(fake.Received(), "P");
+}
+
+TEST_F(MasterGenTest, OutOfRangeKeysAreAskedAgain) {
+    FakeGenerator::Options options;
+    options.keyReplies = {FakeGenerator::MakeKeyReply(TBytes(32, 0)), FakeGenerator::MakeKeyReply(Hex(kGroupOrder), 50),
+                          FakeGenerator::MakeKeyReply(FakeGenerator::DefaultKey())};
+    FakeGenerator& fake = Attach(options);
+    DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    MasterGenWindow().GoSendP();
+    // Zero, then the group order are refused (each time from inside the receive handler,
+    // which disconnects and asks again); the third key is shown.
+    EXPECT_EQ(fake.Received(), "PPP");
+    EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());
+}
+
+TEST_F(MasterGenTest, RetriesOfOutOfRangeKeysAreBounded) {
+    zd::Settings::Instance().Set("device_key_retry_limit", "2");
+    FakeGenerator::Options options;
+    options.keyReplies = {FakeGenerator::MakeKeyReply(TBytes(32, 0))};  // always zero
+    FakeGenerator& fake = Attach(options);
+    DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    MasterGenWindow().GoSendP();
+    EXPECT_EQ(fake.Received(), "PPP");  // the first request and two retries
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0], "Failed to reconnect to hardware RND");
+    EXPECT_EQ(KeyField().toStdString(), kSampleKey);  // the field keeps its content
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());
+    // The count starts again: a good key later is shown.
+    dialogs->messages.clear();
+    FakeGenerator::Options good;
+    Attach(good);
+    MasterGen->InitRND();
+    MasterGen->GoSendP();
+    EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(MasterGenTest, FileModeWritesTheCollectedPairs) {
+    FakeGenerator::Options options;
+    options.strayLeadingByte = true;
+    options.framesPerWrite = 6;
+    FakeGenerator& fake = Attach(options);
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    w.ButtonCreatRandomByteFileClick();
+    EXPECT_FALSE(w.ButtonCreatRandomByteFile->isEnabled());
+    EXPECT_EQ(w.ProgressBar1->maximum(), 131072);
+    ASSERT_TRUE(WaitFor([&] { return !dialogs->messages.empty(); }));
+    EXPECT_EQ(dialogs->messages[0], "RandomByte.dat complited");
+    EXPECT_TRUE(w.ButtonCreatRandomByteFile->isEnabled());
+    EXPECT_EQ(w.ProgressBar1->value(), 131072);
+    EXPECT_FALSE(w.Receiver.StreamMode);
+    ASSERT_TRUE(fake.WaitForReceived(2));
+    EXPECT_EQ(fake.Received(), "SS");
+
+    std::ifstream in(files_.path() / "RandomByte.dat", std::ios::binary);
+    TBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(data.size(), 131072u);
+    EXPECT_EQ(data.size() % 64, 0u);
+    // Every 64 bytes are two consecutive frames of the device, in the order sent.
+    uint64_t next = 0;
+    for (size_t off = 0; off < data.size(); off += 64) {
+        TBytes chunk(data.begin() + static_cast<long>(off), data.begin() + static_cast<long>(off + 64));
+        bool matched = false;
+        for (uint64_t j = next; j < next + 400 && !matched; ++j) {
+            TBytes a = FakeGenerator::FrameBytes(j), b = FakeGenerator::FrameBytes(j + 1);
+            a.insert(a.end(), b.begin(), b.end());
+            if (a == chunk) {
+                matched = true;
+                next = j + 2;
+            }
+        }
+        ASSERT_TRUE(matched) << "chunk at " << off;
+    }
+    EXPECT_TRUE(KeyField().isEmpty());  // no key is made in file mode
+}
+
+TEST_F(MasterGenTest, FailedFileWriteIsReportedAndResetsTheLink) {
+    zd::Settings::Instance().Set("device_random_file_dir", (files_.path() / "missing").string());
+    Attach();
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    w.ButtonCreatRandomByteFileClick();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs->messages.empty(); }));
+    EXPECT_EQ(dialogs->messages[0], "Failed to write RandomByte.dat");
+    EXPECT_FALSE(w.BComPort1.Connected());
+    EXPECT_FALSE(w.Receiver.StreamMode);
+    EXPECT_TRUE(w.Receiver.MS.empty());
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+}
+
+TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
+    struct Case {
+        const char* name;
+        FakeGenerator::Options options;
+    };
+    FakeGenerator::Options silent;
+    silent.silent = true;
+    FakeGenerator::Options hangsUp;
+    hangsUp.hangUpAfterBytes = 7000;
+    for (const Case& c : {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp}}) {
+        dialogs->messages.clear();
+        Attach(c.options);
+        MasterGenWindow().InitRND();
+        DIruru->Button1Click();
+        EXPECT_FALSE(DIruru->Button1->isEnabled()) << c.name;
+        ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 10000)) << c.name;
+        EXPECT_FALSE(DIruru->ActivityIndicator1->Animate()) << c.name;
+        ASSERT_EQ(dialogs->messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator") << c.name;
+        EXPECT_FALSE(MasterGen->BComPort1.Connected()) << c.name;
+        // The interrupted run is dropped: the next one starts empty.
+        EXPECT_FALSE(MasterGen->Receiver.StreamMode) << c.name;
+        EXPECT_TRUE(MasterGen->Receiver.MS.empty()) << c.name;
+        EXPECT_FALSE(MasterGen->KeyRunActive()) << c.name;
+    }
+}
+
+TEST_F(MasterGenTest, WithoutAWorkingPortGenerateTakesTheNetworkPath) {
+    dialogs->okBackAnswer = 2;  // "Back" ends the network run at once
+    // No port at all, then a listed port that cannot be opened.
+    for (const std::vector<std::string>& ports : {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-gone"}}) {
+        dialogs->okBackTexts.clear();
+        ListPorts(ports);
+        MasterGenWindow().InitRND();
+        DIruru->Button1Click();
+        EXPECT_EQ(dialogs->okBackTexts.size(), 1u);
+        EXPECT_TRUE(DIruru->Button1->isEnabled());
+        EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
+TEST_F(MasterGenTest, BusyPortIsReportedByConnect) {
+    FakeGenerator& fake = Attach();
+    TBComPort other;
+    other.SetPort(fake.SlavePath());
+    ASSERT_TRUE(other.Open());
+    TMasterGen& w = MasterGenWindow();
+    EXPECT_FALSE(w.btnConnectClick());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator");
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+    // GConnect itself raises the port's own message.
+    try {
+        w.GConnect();
+        FAIL() << "GConnect opened a busy port";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.Index(), 2);
+    }
+}
+
+TEST_F(MasterGenTest, EnterSendsTheCommandWithCarriageReturn) {
+    FakeGenerator::Options options;
+    options.silent = true;
+    FakeGenerator& fake = Attach(options);
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    QChar enter(QChar::CarriageReturn);
+    w.Edit1KeyPress(enter);
+    ASSERT_TRUE(fake.WaitForReceived(2));
+    EXPECT_EQ(fake.Received(), "P\r");
+    EXPECT_TRUE(w.Edit1->text().isEmpty());
+    w.btnDisconnectClick();
+    w.Edit1->setText("S");
+    w.Edit1KeyPress(enter);  // disconnected: nothing is sent
+    EXPECT_EQ(w.Edit1->text(), "S");
+}
+
+TEST_F(MasterGenTest, StreamOfEqualBytesRatesZero) {
+    TBytes flat(131072, 0x42);
+    DIruru->Button1->setEnabled(false);
+    DIruru->ActivityIndicator1->SetAnimate(true);
+    GetKeyFromStreamRND(flat);
+    DIruru->FinishRateAnimation();
+    EXPECT_TRUE(DIruru->Button1->isEnabled());
+    EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
+    EXPECT_EQ(KeyField().size(), 64);
+    ASSERT_NE(GradientProgress, nullptr);
+    EXPECT_EQ(GradientProgress->ProgressText(), "0.000000%");
+    EXPECT_EQ(GradientProgress->Position(), 0);
+    EXPECT_TRUE(PrivKey.empty());
+}
