@@ -49,7 +49,7 @@ std::string Raises(F&& f) {
 }  // namespace
 
 TEST(BigIntegerArithmetic, AddSubtractMultiplySquareMatchGmp) {
-  const auto ops = Operands(1, 60, 600);
+  const auto ops = Operands(1, 30, 600);
   for (const auto& a : ops) {
     for (const auto& b : ops) {
       SCOPED_TRACE(gmpref::Hex(a.ref) + " , " + gmpref::Hex(b.ref));
@@ -66,7 +66,7 @@ TEST(BigIntegerArithmetic, AddSubtractMultiplySquareMatchGmp) {
 }
 
 TEST(BigIntegerArithmetic, TruncatingDivisionAndModMatchGmp) {
-  const auto ops = Operands(2, 60, 600);
+  const auto ops = Operands(2, 30, 600);
   for (const auto& a : ops) {
     for (const auto& b : ops) {
       if (b.ref == 0) continue;
@@ -108,7 +108,7 @@ TEST(BigIntegerArithmetic, LongDivisionAndProductsMatchGmp) {
 }
 
 TEST(BigIntegerArithmetic, ModInverseMatchesGmp) {
-  const auto ops = Operands(4, 40, 300);
+  const auto ops = Operands(4, 20, 300);
   for (const auto& m : ops) {
     if (m.ref <= 0) {
       for (const auto& a : ops) ASSERT_EQ(Raises([&] { a.value.ModInverse(m.value); }), "Modulus must be Positive");

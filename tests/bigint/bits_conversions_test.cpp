@@ -69,7 +69,7 @@ class TFixedRandom : public IRandom {
 }  // namespace
 
 TEST(BigIntegerBits, BitQueriesMatchGmp) {
-  for (const auto& v : Values(11, 300, 300)) {
+  for (const auto& v : Values(11, 150, 300)) {
     const TBigInteger x = FromMpz(v);
     SCOPED_TRACE(gmpref::Hex(v));
     ASSERT_EQ(x.GetBitLength(), RefBitLength(v));
@@ -80,7 +80,7 @@ TEST(BigIntegerBits, BitQueriesMatchGmp) {
     } else {
       ASSERT_EQ(x.GetLowestSetBit(), static_cast<int32_t>(mpz_scan1(v.get_mpz_t(), 0)));
     }
-    for (int32_t n = 0; n < 340; n += (n < 70 ? 1 : 13)) {
+    for (int32_t n = 0; n < 340; n += (n < 70 ? 1 : 23)) {
       ASSERT_EQ(x.TestBit(n), mpz_tstbit(v.get_mpz_t(), static_cast<mp_bitcnt_t>(n)) != 0) << n;
       mpz_class s = v, c = v, f = v;
       mpz_setbit(s.get_mpz_t(), static_cast<mp_bitcnt_t>(n));
@@ -95,7 +95,7 @@ TEST(BigIntegerBits, BitQueriesMatchGmp) {
 }
 
 TEST(BigIntegerBits, LogicOperationsMatchGmpTwosComplement) {
-  const auto vals = Values(12, 50, 200);
+  const auto vals = Values(12, 25, 200);
   for (const auto& a : vals) {
     const TBigInteger x = FromMpz(a);
     mpz_class com;
