@@ -1,6 +1,7 @@
 #pragma once
-// Inversion modulo an odd number by the binary extended Euclid on word arrays
-// (least significant word first). Not constant time.
+// Inversion modulo an odd number on word arrays (least significant word first):
+// Invert runs batches of variable-time division steps on 64-bit limbs; InvertBinary
+// is the plain binary extended Euclid with the same results. Not constant time.
 #include <cstdint>
 #include <memory>
 #include <vector>
