@@ -10,7 +10,8 @@ class ISecureRandom;
 
 class TMod {
  public:
-  // Class start-up (makes the class random source); every entry point calls it lazily.
+  // Class start-up: makes the class random source (nothing draws from it). Run once at
+  // program start after TBigInteger::Boot; safe to call again.
   static void Boot();
 
   // z = x^-1 mod p for odd p of len words and 0 < x < p coprime to p.
