@@ -37,20 +37,24 @@ QString RunFileDialog(QFileDialog* shared, QWidget* parent, bool save) {
         own = std::make_unique<QFileDialog>(parent);
         dialog = own.get();
     }
-    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix(QString::fromLatin1(kKeyFileDefaultSuffix));
-    dialog->setNameFilters(save ? KeyFileSaveFilters() : KeyFileOpenFilters());
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog->setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Select file"));
-    dialog->setDirectory(DataFolder());
-    dialog->selectFile(QString());
+    ConfigureKeyFileDialog(*dialog, save);
     if (dialog->exec() != QDialog::Accepted) return QString();
     QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
 
 }  // namespace
+
+void ConfigureKeyFileDialog(QFileDialog& dialog, bool save) {
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QString::fromLatin1(kKeyFileDefaultSuffix));
+    dialog.setNameFilters(save ? KeyFileSaveFilters() : KeyFileOpenFilters());
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Select file"));
+    dialog.setDirectory(DataFolder());
+    dialog.selectFile(QString());
+}
 
 QStringList KeyFileSaveFilters() {
     return {QStringLiteral(" Text Crypt Files (*.orv)"), QStringLiteral("All Files (*)")};

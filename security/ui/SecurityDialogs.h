@@ -3,9 +3,11 @@
 // commands go through ISecurityDialogs, so tests drive the flows without blocking.
 // Plain messages and the key list go through the application's IDialogs (app/ui/Dialogs.h).
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 class TDIruru;
 
@@ -39,3 +41,6 @@ inline constexpr const char* kKeyFileDefaultSuffix = "orv";
 // Filters in the order shown; the save dialog's first filter starts with a blank.
 QStringList KeyFileSaveFilters();
 QStringList KeyFileOpenFilters();
+// Sets a file dialog up as the save (or open) dialog of key files: filters, default
+// suffix, overwrite question, title, and the data folder as start folder.
+void ConfigureKeyFileDialog(QFileDialog& dialog, bool save);

@@ -2,6 +2,7 @@
 // list, in a comma and a point locale, with every refusal and failure path.
 #include <sys/resource.h>
 
+#include <QFileDialog>
 #include <QLocale>
 #include <csignal>
 #include <fstream>
@@ -264,4 +265,24 @@ TEST_F(KeyFileCommandsTest, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(ReadRaw(path), "old\r\n");
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_FALSE(FormKeyList->BoolSaveList);
+}
+
+TEST_F(KeyFileCommandsTest, FileDialogsAreSetUpForKeyFiles) {
+    QFileDialog save, open;
+    ConfigureKeyFileDialog(save, true);
+    ConfigureKeyFileDialog(open, false);
+    EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save.defaultSuffix(), "orv");
+    // The save filter is given with its leading blank; the dialog shows it trimmed.
+    EXPECT_EQ(KeyFileSaveFilters(), (QStringList{" Text Crypt Files (*.orv)", "All Files (*)"}));
+    EXPECT_EQ(save.nameFilters(), (QStringList{"Text Crypt Files (*.orv)", "All Files (*)"}));
+    EXPECT_FALSE(save.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(open.defaultSuffix(), "orv");
+    EXPECT_EQ(open.nameFilters(), (QStringList{"Text Crypt Files (*.orv)", "All Files (*)"}));
+    EXPECT_EQ(open.windowTitle(), "Select file");
+    for (QFileDialog* dialog : {&save, &open})
+        EXPECT_EQ(std::filesystem::canonical(dialog->directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(Home()));
 }
