@@ -52,6 +52,24 @@ long double CosPoly(long double r) {
     return p;
 }
 
+// The x87 control word the format rests on: 64-bit significand, round to nearest, all
+// exceptions masked. Set for the duration of a scrambler call whatever a library may
+// have changed, and restored afterwards.
+class TExtendedPrecision {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    TExtendedPrecision() {
+        asm volatile("fnstcw %0" : "=m"(saved_));
+        uint16_t wanted = static_cast<uint16_t>((saved_ & ~0x0F3Fu) | 0x033Fu);
+        asm volatile("fldcw %0" : : "m"(wanted));
+    }
+    ~TExtendedPrecision() { asm volatile("fldcw %0" : : "m"(saved_)); }
+
+private:
+    uint16_t saved_ = 0;
+#endif
+};
+
 // Truncation toward zero into a 64-bit integer.
 int64_t Trunc64(long double x) { return static_cast<int64_t>(x); }
 
@@ -159,6 +177,7 @@ uint32_t ReadNumberPrefix(const std::string& codes) {
 }
 
 std::string PackCore(const std::string& text, uint32_t R) {
+    TExtendedPrecision precision;
     std::string codes = Utf8ToCodes(text);
     try {
         double local = 0;
@@ -196,6 +215,7 @@ std::string PackCore(const std::string& text, uint32_t R) {
 }  // namespace
 
 long double ScramblerAbsSin(long double x) {
+    TExtendedPrecision precision;
     if (x < 0) x = -x;
     if (!(x < 1.0e15L)) throw ERangeCheckError();
     int64_t k = Trunc64(x * kTwoOverPi + 0.5L);
@@ -207,17 +227,20 @@ long double ScramblerAbsSin(long double x) {
 
 uint32_t GenCiclNam(uint32_t start, uint32_t rounds) {
     std::lock_guard<std::recursive_mutex> guard(ScramblerLock());
+    TExtendedPrecision precision;
     Start(ep, start, FixedPassMultiplier, rounds);
     return static_cast<uint32_t>(Trunc64(static_cast<long double>(ep)));
 }
 
 uint16_t GenP(uint32_t granValue) {
     std::lock_guard<std::recursive_mutex> guard(ScramblerLock());
+    TExtendedPrecision precision;
     return static_cast<uint16_t>(Shift(ep, granValue));
 }
 
 void String_Pack(std::string& codes) {
     std::lock_guard<std::recursive_mutex> guard(ScramblerLock());
+    TExtendedPrecision precision;
     GenCiclNam(FixedPassStart, FixedPassRounds);
     std::string work = codes;
     try {
@@ -232,6 +255,7 @@ void String_Pack(std::string& codes) {
 
 void String_UnPack(std::string& codes) {
     std::lock_guard<std::recursive_mutex> guard(ScramblerLock());
+    TExtendedPrecision precision;
     GenCiclNam(FixedPassStart, FixedPassRounds);
     std::string work = codes;
     try {
@@ -289,6 +313,7 @@ void SPack(std::string& text) {
 }
 
 void SUnPack(std::string& text) {
+    TExtendedPrecision precision;
     std::string codes = HexToStr(text, true);
     std::string result;
     try {

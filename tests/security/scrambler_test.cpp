@@ -5,6 +5,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
+#include <cmath>
 
 #include "security/core/Scrambler.h"
 
@@ -144,6 +146,30 @@ TEST(Scrambler, GoldenVectors) {
         EXPECT_EQ(DeCryptSUnPack(g.packed), g.text) << g.packed;
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Scrambler, GoldenVectorsHoldUnderAnotherControlWord) {
+    // A library that switched the x87 unit to double precision and rounding toward zero
+    // must not change the format.
+    uint16_t saved = 0;
+    asm volatile("fnstcw %0" : "=m"(saved));
+    uint16_t hostile = static_cast<uint16_t>((saved & ~0x0F00u) | 0x0E00u);
+    asm volatile("fldcw %0" : : "m"(hostile));
+    std::vector<std::string> packed, unpacked;
+    for (const TGolden& g : kGolden) {
+        packed.push_back(SPackWithNumber(g.text, g.R));
+        unpacked.push_back(DeCryptSUnPack(g.packed));
+    }
+    uint16_t after = 0;
+    asm volatile("fnstcw %0" : "=m"(after));
+    asm volatile("fldcw %0" : : "m"(saved));
+    EXPECT_EQ(after, hostile);  // the caller's control word is restored
+    for (size_t i = 0; i < packed.size(); ++i) {
+        EXPECT_EQ(packed[i], kGolden[i].packed);
+        EXPECT_EQ(unpacked[i], kGolden[i].text);
+    }
+}
+#endif
 
 TEST(Scrambler, GoldenSine) {
     // |sin| of the extended-precision generator at a few points, bit for bit, and close
