@@ -104,7 +104,14 @@ std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
     return lines;
 }
 
-void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<std::string>& lines) {
+    // A link is followed, so the file it points to is replaced rather than the link.
+    std::filesystem::path path = chosen;
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(chosen, linkError)) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(chosen, linkError);
+        if (!linkError) path = resolved;
+    }
     std::string content;
     for (const auto& line : lines) {
         content += line;

@@ -76,6 +76,17 @@ TEST(TextFile, WritesCrLfAfterEveryLineAndReadsItBack) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(TextFile, ALinkIsFollowed) {
+    TempDir dir;
+    auto target = dir.path() / "real.orv";
+    auto link = dir.path() / "link.orv";
+    WriteTextFileLines(target, {"old"});
+    std::filesystem::create_symlink(target, link);
+    WriteTextFileLines(link, {"new"});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadRaw(target), "new\r\n");
+}
+
 TEST(TextFile, AFailedWriteLeavesTheOldFileIntact) {
     TempDir dir;
     auto path = dir.path() / "keys.orv";
