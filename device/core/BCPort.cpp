@@ -166,6 +166,7 @@ struct TBComPort::TEventState {
     TComEvents mask;
     bool modemLines = false;
     int inBufSize = 2048;
+    int settleMs = 0;
     TSyncMethod sync = smThreadSync;
     std::shared_ptr<IComDispatcher> dispatcher;
 
@@ -266,6 +267,7 @@ void TBComPort::StartEventThread() {
     state->mask = FEvents;
     state->modemLines = FModemLines;
     state->inBufSize = FInBufSize;
+    state->settleMs = FRxSettleMs;
     state->sync = FSyncMethod;
     state->dispatcher = FSyncMethod == smNone ? nullptr : (FDispatcher ? FDispatcher : DefaultComDispatcher());
     FEventState = state;
@@ -331,7 +333,15 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
         int waiting = 0;
         if (count == 2 && fds[1].revents) {
             const bool data = (fds[1].revents & POLLIN) && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
-            if (data) events.Include(evRxChar);
+            if (data) {
+                events.Include(evRxChar);
+                // Let a burst that the driver hands over in pieces (USB packets) settle.
+                if (state->settleMs > 0) {
+                    pollfd wake{state->wakeFd, POLLIN, 0};
+                    ::poll(&wake, 1, state->settleMs);
+                    if (state->Stopping()) return;
+                }
+            }
             if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 // The line is gone (a hang-up): report it once, then wait only for the stop.
                 hungUp = true;
@@ -781,5 +791,7 @@ void TBComPort::SetCTPriority(TThreadPriority value) {
 void TBComPort::SetEvents(TComEvents value) { FEvents = value; }
 
 void TBComPort::SetTimeouts(const TComTimeouts& value) { FTimeouts.Assign(value); }
+
+void TBComPort::SetRxSettleMs(int ms) { FRxSettleMs = std::max(0, std::min(ms, 1000)); }
 
 void TBComPort::SetDispatcher(std::shared_ptr<IComDispatcher> dispatcher) { FDispatcher = std::move(dispatcher); }

@@ -210,6 +210,12 @@ public:
     // The dispatcher of this port's deliveries (null: the default one).
     void SetDispatcher(std::shared_ptr<IComDispatcher> dispatcher);
 
+    // Received bytes are announced this long after the first of a burst arrives (0: at
+    // once), so a reply that the driver hands over in pieces is delivered in one piece.
+    // Taken at Open.
+    void SetRxSettleMs(int ms);
+    int RxSettleMs() const { return FRxSettleMs; }
+
     // The device path that Open uses for Port.
     std::string DevicePath() const;
     // The output rate programmed into the open device (0 when closed or unknown).
@@ -251,6 +257,7 @@ private:
     TComTimeouts FTimeouts;
     bool FUpdate = true;
     bool FModemLines = false;  // the device has modem lines
+    int FRxSettleMs = 0;
     std::shared_ptr<IComDispatcher> FDispatcher;
     std::shared_ptr<TEventState> FEventState;
     std::thread FEventThread;

@@ -109,6 +109,7 @@ TMasterGen::TMasterGen(QWidget* parent) : QDialog(parent) {
     setFixedSize(541, 373);
     BuildControls();
     BComPort1.SetDispatcher(std::make_shared<TQtComDispatcher>(this));
+    BComPort1.SetRxSettleMs(SettingMs("device_rx_settle_ms", 2));
     BComPort1.OnRxChar = [this](TBComPort&, int count) { BComPort1RxChar(count); };
     BComPort1.OnCTSChange = [this](TBComPort&, bool state) { BComPort1CTSChange(state); };
     BComPort1.OnDSRChange = [this](TBComPort&, bool state) { BComPort1DSRChange(state); };
@@ -219,11 +220,12 @@ void TMasterGen::SetConnectedControls(bool connected) {
     ButtonCreatRandomByteFile->setEnabled(connected);
 }
 
-void TMasterGen::PumpFor(int ms) {
+void TMasterGen::PumpFor(int ms, const std::function<bool()>& done) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        zd::Pause(50);
+        zd::Pause(std::min(50, std::max(ms, 1)));
         zd::ProcessMessages();
+        if (done && done()) break;
         if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms)) break;
     }
 }
@@ -252,9 +254,11 @@ void TMasterGen::GConnect() {
 
 void TMasterGen::SendP() {
     if (!BComPort1.Connected()) return;
+    const int repliesBefore = keyReplies_;
     BComPort1.WriteStr("P");
-    // The reply is parsed and handled while the messages are pumped.
-    PumpFor(SettingMs("device_reply_wait_ms", 400));
+    // The reply is parsed and handled while the messages are pumped; the wait ends early
+    // once it has been handled.
+    PumpFor(SettingMs("device_reply_wait_ms", 400), [&] { return keyReplies_ != repliesBefore; });
     btnDisconnectClick();
 }
 
@@ -448,7 +452,11 @@ void TMasterGen::BComPort1RxChar(int Count) {
                 if (result.Kind == TRxKind::StreamComplete) FinishStreamRun(result);
                 break;
             case TRxKind::KeyReply:
-                for (const std::string& line : result.Reply.Lines) Memo1->appendPlainText(QString::fromStdString(line));
+                for (std::string& line : result.Reply.Lines) {
+                    Memo1->appendPlainText(QString::fromStdString(line));
+                    ZeroString(line);
+                }
+                ++keyReplies_;
                 OnKeyReady(result.Reply.Key);
                 ZeroBytes(result.Reply.Key);
                 break;

@@ -8,7 +8,8 @@
 // Pauses come from settings so tests run fast: device_connect_pause_ms (2600),
 // device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream that stops
 // delivering for that long closes the link), device_key_retry_limit (5: out-of-range keys
-// asked again in a row), device_random_file_dir (empty: the current directory).
+// asked again in a row), device_random_file_dir (empty: the current directory),
+// device_rx_settle_ms (2: received bytes are announced once a burst has settled).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "device/core/BCPort.h"
@@ -99,8 +101,8 @@ public:
     // A lamp's state ("On" or "Off").
     static bool LampOn(const QLabel* lamp);
 
-    // Pumps messages for ms milliseconds in 50 ms steps.
-    static void PumpFor(int ms);
+    // Pumps messages for ms milliseconds in 50 ms steps (less when done() holds).
+    static void PumpFor(int ms, const std::function<bool()>& done = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +118,7 @@ private:
 
     QTimer streamWatchdog_;
     bool keyRun_ = false;
+    int keyReplies_ = 0;  // key replies handled so far
 };
 
 // The window, created at start-up and kept for the whole run.

@@ -303,3 +303,27 @@ TEST_F(PortTest, ALongStreamKeepsBeingDelivered) {
     port.WriteStr("S");
     EXPECT_TRUE(port.Close());
 }
+
+TEST_F(PortTest, ABurstInPiecesIsAnnouncedOnceItSettles) {
+    FakeGenerator::Options options;
+    options.silent = true;
+    FakeGenerator quiet(options);
+    TBComPort link;
+    link.SetPort(quiet.SlavePath());
+    link.SetDispatcher(dispatcher);
+    link.SetRxSettleMs(60);
+    std::vector<int> counts;
+    link.OnRxChar = [&](TBComPort& sender, int count) {
+        counts.push_back(count);
+        TBytes buf(static_cast<size_t>(count));
+        sender.Read(buf.data(), count);
+    };
+    ASSERT_TRUE(link.Open());
+    TBytes reply = FakeGenerator::MakeKeyReply(FakeGenerator::DefaultKey());
+    quiet.SendRaw(TBytes(reply.begin(), reply.begin() + 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    quiet.SendRaw(TBytes(reply.begin() + 20, reply.end()));
+    ASSERT_TRUE(dispatcher->RunUntil([&] { return !counts.empty(); }));
+    EXPECT_EQ(counts, std::vector<int>{35});
+    link.Close();
+}

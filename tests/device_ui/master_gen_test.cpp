@@ -41,8 +41,8 @@ protected:
         WindowsTest::SetUp();
         auto& settings = zd::Settings::Instance();
         settings.Set("device_connect_pause_ms", "30");
-        settings.Set("device_reply_wait_ms", "300");
-        settings.Set("device_stream_timeout_ms", "400");
+        settings.Set("device_reply_wait_ms", "3000");  // ends early once the reply is handled
+        settings.Set("device_stream_timeout_ms", "5000");
         settings.Set("device_random_file_dir", files_.path().string());
         InstallGeneratorDevice();
     }
@@ -258,6 +258,7 @@ TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
     silent.silent = true;
     FakeGenerator::Options hangsUp;
     hangsUp.hangUpAfterBytes = 7000;
+    zd::Settings::Instance().Set("device_stream_timeout_ms", "300");
     for (const Case& c : {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp}}) {
         dialogs->messages.clear();
         Attach(c.options);
@@ -340,4 +341,23 @@ TEST_F(MasterGenTest, StreamOfEqualBytesRatesZero) {
     EXPECT_EQ(GradientProgress->ProgressText(), "0.000000%");
     EXPECT_EQ(GradientProgress->Position(), 0);
     EXPECT_TRUE(PrivKey.empty());
+}
+
+TEST_F(MasterGenTest, DeviceSettingsOpenTheWindowOnlyWhenThePortOpens) {
+    Attach();
+    DeviceSettingsClick();
+    ASSERT_EQ(dialogs->modal.size(), 1u);
+    EXPECT_EQ(dialogs->modal[0], MasterGen);
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());  // disconnected again afterwards
+    EXPECT_TRUE(dialogs->messages.empty());
+
+    // The generator goes away: the listed port fails, the list is read again, and its
+    // only port fails too.
+    dialogs->modal.clear();
+    ListPorts({"/dev/zd-gone"});
+    fake_.reset();
+    DeviceSettingsClick();
+    EXPECT_TRUE(dialogs->modal.empty());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator");
 }
