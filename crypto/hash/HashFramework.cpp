@@ -117,6 +117,8 @@ THashResult::THashResult(uint64_t value) : FHash(8) {
     for (int i = 0; i < 8; ++i) FHash[i] = static_cast<uint8_t>(value >> (56 - 8 * i));
 }
 
+THashResult::~THashResult() { SecureZero(FHash.data(), FHash.size()); }
+
 TBytes THashResult::GetBytes() const { return FHash; }
 
 void THashResult::CheckSize(size_t required) const {
@@ -164,7 +166,10 @@ std::string THashResult::ToString(bool group) const {
 
 bool THashResult::Equals(const IHashResultPtr& other) const {
     if (!other) return false;
-    return TArrayUtils::ConstantTimeAreEqual(FHash, other->GetBytes());
+    TBytes otherBytes = other->GetBytes();
+    const bool equal = TArrayUtils::ConstantTimeAreEqual(FHash, otherBytes);
+    SecureZero(otherBytes.data(), otherBytes.size());
+    return equal;
 }
 
 int32_t THashResult::GetHashCode() const {

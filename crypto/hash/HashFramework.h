@@ -43,6 +43,11 @@ public:
     explicit THashResult(uint16_t value);
     explicit THashResult(uint32_t value);
     explicit THashResult(uint64_t value);
+    // The digest may be key material (generator states, nonce chains, derived keys):
+    // its bytes are wiped before the memory is released.
+    ~THashResult() override;
+    THashResult(const THashResult&) = default;
+    THashResult& operator=(const THashResult&) = default;
 
     TBytes GetBytes() const override;
     uint8_t GetUInt8() const override;
