@@ -142,6 +142,44 @@ TEST(Hmac, KeyChangesTakeEffectAtTheNextInitialize) {
     EXPECT_EQ(hmac->ComputeBytes(data)->GetBytes(), OpenSslHmac(EVP_sha256(), TBytes(3, 0), data));
 }
 
+// Key changes and wipes in the middle of a message, with clones that share the saved
+// pad states of the original: each object finishes its running message under the key it
+// started with and takes the changed key from its next message on.
+TEST(Hmac, KeyChangesMidMessageWithClones) {
+    const TBytes k1(20, 0x0b), k2(70, 0x33);
+    TBytes m(100);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<uint8_t>(i);
+    const TBytes head(m.begin(), m.begin() + 50), tail(m.begin() + 50, m.end());
+    auto hmac = THashFactory::THMAC::CreateHMAC(THashFactory::TCrypto::CreateSHA2_256(), k1);
+    hmac->Initialize();
+    IHashPtr before = hmac->Clone();  // shares the k1 states
+    hmac->TransformBytes(head);
+    hmac->SetKey(k2);
+    IHashPtr after = hmac->Clone();  // taken after the key change, message still under k1
+    before->TransformBytes(m);
+    after->TransformBytes(tail);
+    hmac->TransformBytes(tail);
+    struct Case {
+        const char* name;
+        IHashPtr object;
+        TBytes firstKey, nextKey;
+    } cases[] = {{"original", hmac, k1, k2}, {"clone before SetKey", before, k1, k1}, {"clone after SetKey", after, k1, k2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.object->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), c.firstKey, m)) << c.name;
+        c.object->TransformBytes(tail);
+        EXPECT_EQ(c.object->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), c.nextKey, tail)) << c.name;
+    }
+    // Clear in the middle of a message: the message ends under k2, the next one uses 70 zeros.
+    hmac->Initialize();
+    hmac->TransformBytes(m);
+    hmac->Clear();
+    EXPECT_EQ(hmac->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), k2, m));
+    EXPECT_EQ(hmac->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), TBytes(70, 0), {}));
+    // The clones are untouched by the original's wipe.
+    EXPECT_EQ(after->ComputeBytes(m)->GetBytes(), OpenSslHmac(EVP_sha256(), k2, m));
+    EXPECT_EQ(before->ComputeBytes(m)->GetBytes(), OpenSslHmac(EVP_sha256(), k1, m));
+}
+
 TEST(Hmac, FactoryNameCloneAndSharedHash) {
     auto sha = THashFactory::TCrypto::CreateSHA2_256();
     auto hmac = THashFactory::THMAC::CreateHMAC(sha, Ascii("k"));
