@@ -8,10 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev)
+  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev ca-certificates)
 # Tests cross-check against independent implementations and fake servers and devices.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
-  python3 python3-ecdsa python3-pycryptodome python3-nacl ent xvfb xauth)
+  python3 python3-ecdsa python3-pycryptodome python3-nacl ent openssl xvfb xauth)
 BENCH_PACKAGES=(libbenchmark-dev libssl-dev libsecp256k1-dev libgmp-dev)
 
 as_root() {
@@ -41,7 +41,9 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_TESTS=ON -DZD_SANITIZE=ON
+    # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DZD_TESTS=ON -DZD_SANITIZE=ON
     cmake --build build/test -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
