@@ -312,6 +312,46 @@ TEST(DsaKCalculators, ModesAndRange) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(hmac.NextK().ToString(), first[static_cast<size_t>(i)]);
 }
 
+// A calculator that cannot yield any k (not initialised, or an order of 1 or 0) raises
+// instead of looping for ever.
+TEST(DsaKCalculators, NoPossibleKRaisesInsteadOfLooping) {
+    struct Case {
+        const char* name;
+        std::function<IDsaKCalculatorPtr()> make;
+    };
+    const Case cases[] = {
+        {"random, no Init", [] { return std::make_shared<TRandomDsaKCalculator>(); }},
+        {"hmac, no Init", [] { return std::make_shared<THMacDsaKCalculator>(Sha256Digest()); }},
+        {"random, n = 1",
+         [] {
+             auto c = std::make_shared<TRandomDsaKCalculator>();
+             c->Init(TBigInteger::One(), TSecureRandom::Create());
+             return c;
+         }},
+        {"random, n = 0",
+         [] {
+             auto c = std::make_shared<TRandomDsaKCalculator>();
+             c->Init(TBigInteger::Zero(), TSecureRandom::Create());
+             return c;
+         }},
+        {"hmac, n = 1",
+         [] {
+             auto c = std::make_shared<THMacDsaKCalculator>(Sha256Digest());
+             c->Init(TBigInteger::One(), BI("1"), Sha256("m"));
+             return c;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDsaKCalculatorPtr calculator = c.make();
+        ExpectThrowMessage<EInvalidOperationCryptoException>([&] { calculator->NextK(); }, "Operation not Supported");
+    }
+    // The smallest usable order still works: n = 2 gives k = 1.
+    THMacDsaKCalculator two(Sha256Digest());
+    two.Init(TBigInteger::Two(), TBigInteger::One(), Sha256("m"));
+    EXPECT_TRUE(two.NextK().Equals(TBigInteger::One()));
+}
+
 TEST(HMac, Rfc4231AndBufferRules) {
     THMac mac(Sha256Digest());
     EXPECT_EQ(mac.GetAlgorithmName(), "SHA2_256/HMAC");

@@ -17,7 +17,9 @@ void TRandomDsaKCalculator::Init(const TBigInteger&, const TBigInteger&, const T
 }
 
 TBigInteger TRandomDsaKCalculator::NextK() {
-    if (!Frandom) throw EInvalidOperationCryptoException("Operation not Supported");
+    // No k lies in [1, n - 1] for n <= 1: refuse instead of drawing for ever.
+    if (!Frandom || !Fq.GetIsInitialized() || Fq.CompareTo(TBigInteger::One()) <= 0)
+        throw EInvalidOperationCryptoException("Operation not Supported");
     const int32_t qBitLength = Fq.GetBitLength();
     for (;;) {
         TBigInteger k = TBigInteger::Create(qBitLength, Frandom);
@@ -82,6 +84,9 @@ void THMacDsaKCalculator::Init(const TBigInteger& n, const TBigInteger& d, const
 }
 
 TBigInteger THMacDsaKCalculator::NextK() {
+    // Before Init (or for an order n <= 1) no k can be found: refuse instead of looping.
+    if (!Fn.GetIsInitialized() || Fn.CompareTo(TBigInteger::One()) <= 0)
+        throw EInvalidOperationCryptoException("Operation not Supported");
     TBytes t(static_cast<size_t>((Fn.GetBitLength() + 7) / 8));
     const int32_t vLen = static_cast<int32_t>(FV.size());
 
