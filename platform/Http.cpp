@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/Bytes.h"
 #include "platform/Settings.h"
 
 namespace zd {
@@ -58,7 +59,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         transfer->tooLarge = true;
         return 0;  // makes libcurl stop with CURLE_WRITE_ERROR
     }
-    transfer->response->body.append(data, bytes);
+    std::string& body = transfer->response->body;
+    if (body.size() + bytes > body.capacity()) {
+        // Grow by hand and wipe the old buffer: bodies may carry secret material (random
+        // blocks), and a plain append would leave unwiped copies behind in freed memory.
+        std::string grown;
+        grown.reserve(std::min(transfer->maxBody, std::max(body.size() + bytes, 2 * body.capacity())));
+        grown.append(body);
+        SecureZero(body.data(), body.size());
+        body.swap(grown);
+    }
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -180,8 +191,12 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
 
-    if (transfer.tooLarge) throw HttpError("HTTP answer is larger than allowed");
-    if (code != CURLE_OK) throw HttpError(DescribeFailure(code));
+    if (transfer.tooLarge || code != CURLE_OK) {
+        // A partial answer is dropped; wipe it like a complete one would be by its user.
+        SecureZero(response.body.data(), response.body.size());
+        if (transfer.tooLarge) throw HttpError("HTTP answer is larger than allowed");
+        throw HttpError(DescribeFailure(code));
+    }
     response.status = status;
     return response;
 }

@@ -197,3 +197,38 @@ TEST(HttpClient, HttpsVerifiesThePeer) {
     server.stop();
     thread.join();
 }
+
+// Bodies without a Content-Length (chunked) grow in steps; every byte must arrive in
+// order, whatever the chunk sizes, up to the size cap.
+TEST(HttpClient, ChunkedBodiesArriveWhole) {
+    std::string expected(131072 + 77, '\0');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>((i * 131) ^ (i >> 8));
+    FakeHttpServer server;
+    for (size_t chunk : {1000u, 4096u, 65536u}) {
+        server.On("GET", "/chunked/" + std::to_string(chunk), [expected, chunk](const httplib::Request&,
+                                                                                 httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [expected, chunk](size_t offset,
+                                                                                           httplib::DataSink& sink) {
+                if (offset >= expected.size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min(chunk, expected.size() - offset);
+                sink.write(expected.data() + offset, n);
+                return true;
+            });
+        });
+    }
+    HttpClient client;
+    for (size_t chunk : {1000u, 4096u, 65536u}) {
+        HttpResponse r = client.Get(server.BaseUrl() + "/chunked/" + std::to_string(chunk));
+        EXPECT_EQ(r.status, 200) << chunk;
+        EXPECT_TRUE(r.Header("content-length").empty()) << chunk;
+        EXPECT_TRUE(r.body == expected) << chunk << ": " << r.body.size() << " bytes";
+    }
+    HttpClient capped;
+    capped.SetMaxBodyBytes(expected.size() - 1);
+    EXPECT_THROW(capped.Get(server.BaseUrl() + "/chunked/4096"), HttpError);
+    capped.SetMaxBodyBytes(expected.size());
+    EXPECT_EQ(capped.Get(server.BaseUrl() + "/chunked/4096").body.size(), expected.size());
+}
