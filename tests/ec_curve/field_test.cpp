@@ -160,6 +160,11 @@ TEST(FpFieldElement, ModReduceOfWideAndNegativeValues) {
         std::vector<TBigInteger> xs{TBigInteger::Zero(), m.q, m.q.Multiply(m.q), m.q.ShiftLeft(5),
                                     m.q.Subtract(TBigInteger::One()).Multiply(m.q.Subtract(TBigInteger::One()))};
         for (int i = 0; i < 10; ++i) xs.push_back(RandomBig(rng, 2 * bits));
+        // All-ones values of many widths, below, at and far beyond the word-folding limit.
+        for (int k : {bits, bits + 1, bits + 32, 2 * bits, 2 * bits + 1, 600, 1100, 1150, 1200, 2000})
+            xs.push_back(TBigInteger::One().ShiftLeft(k).Subtract(TBigInteger::One()));
+        xs.push_back(m.q.Add(TBigInteger::One()));
+        xs.push_back(m.q.ShiftLeft(1).Subtract(TBigInteger::One()));
         for (const TBigInteger& x : xs) {
             for (const TBigInteger& v : {x, x.Negate()}) {
                 Mpz mv(v), mq(m.q), r;

@@ -1,5 +1,7 @@
 #include "crypto/ec/field/FpFieldElement.h"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "crypto/ec/nat/Mod.h"
@@ -107,6 +109,10 @@ TBigInteger TFpFieldElement::ModReduce(const TBigInteger& xIn) const {
     const bool negative = xIn.GetSignValue() < 0;
     TBigInteger x = xIn.Abs();
     const int32_t qLen = Fq.GetBitLength();
+    if (Fr.GetSignValue() > 0 && FoldOnWords(x)) {
+        if (negative && x.GetSignValue() != 0) x = Fq.Subtract(x);
+        return x;
+    }
     if (Fr.GetSignValue() > 0) {
         // Folding: 2^qLen = r (mod q), so the bits above qLen fold down multiplied by r.
         const TBigInteger qMod = TBigInteger::One().ShiftLeft(qLen);
@@ -117,6 +123,11 @@ TBigInteger TFpFieldElement::ModReduce(const TBigInteger& xIn) const {
             if (!rIsOne) u = u.Multiply(Fr);
             x = u.Add(v);
         }
+    } else if (x.GetBitLength() > (qLen << 1)) {
+        // Beyond the range the Barrett step is made for (products of reduced values):
+        // one step would leave x far above q and the subtraction loop below would not
+        // end in any useful time, so take the plain remainder.
+        x = x.Mod(Fq);
     } else {
         // Barrett-like: r = -floor(4^qLen / q).
         const int32_t d = ((qLen - 1) & 31) + 1;
@@ -131,6 +142,68 @@ TBigInteger TFpFieldElement::ModReduce(const TBigInteger& xIn) const {
     while (x.CompareTo(Fq) >= 0) x = x.Subtract(Fq);
     if (negative && x.GetSignValue() != 0) x = Fq.Subtract(x);
     return x;
+}
+
+bool TFpFieldElement::FoldOnWords(TBigInteger& x) const {
+    // The same folding as below (2^qLen = r mod q) done on 32-bit words in place, for
+    // word-aligned moduli with a residue of at most 64 bits (secp256k1: r = 2^32 + 977).
+    // Returns false when the value or modulus does not fit this form.
+    const int32_t qLen = Fq.GetBitLength();
+    if ((qLen & 31) != 0 || Fr.GetBitLength() > 64) return false;
+    const int32_t n = qLen >> 5;
+    constexpr int32_t kMax = 40;
+    int32_t len = x.GetMagnitudeLength();
+    if (n > 16 || len > kMax - 4) return false;
+
+    uint32_t z[kMax] = {};
+    if (len > 0) std::memcpy(z, x.GetWordsLE(), static_cast<size_t>(len) * 4u);
+    const uint64_t r = static_cast<uint64_t>(Fr.GetInt64Value());
+    const uint64_t r0 = static_cast<uint32_t>(r), r1 = r >> 32;
+
+    while (len > n) {
+        // z = lo + hi * r, where lo = z[0..n) and hi = z[n..len).
+        uint32_t hi[kMax];
+        const int32_t hiLen = len - n;
+        std::memcpy(hi, z + n, static_cast<size_t>(hiLen) * 4u);
+        std::memset(z + n, 0, static_cast<size_t>(kMax - n) * 4u);
+        for (const auto& [factor, shift] : {std::pair<uint64_t, int32_t>{r0, 0}, {r1, 1}}) {
+            if (factor == 0) continue;
+            uint64_t carry = 0;
+            int32_t i = 0;
+            for (; i < hiLen; ++i) {
+                carry += static_cast<uint64_t>(z[i + shift]) + static_cast<uint64_t>(hi[i]) * factor;
+                z[i + shift] = static_cast<uint32_t>(carry);
+                carry >>= 32;
+            }
+            for (int32_t k = i + shift; carry != 0; ++k) {
+                carry += z[k];
+                z[k] = static_cast<uint32_t>(carry);
+                carry >>= 32;
+            }
+        }
+        len = kMax;
+        while (len > 0 && z[len - 1] == 0) --len;
+    }
+
+    // Now z < 2^qLen; subtract q while z >= q.
+    const uint32_t* q = Fq.GetWordsLE();
+    for (;;) {
+        int32_t cmp = 0;
+        for (int32_t i = n - 1; i >= 0 && cmp == 0; --i) cmp = z[i] < q[i] ? -1 : (z[i] > q[i] ? 1 : 0);
+        if (cmp < 0) break;
+        int64_t borrow = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            borrow += static_cast<int64_t>(z[i]) - static_cast<int64_t>(q[i]);
+            z[i] = static_cast<uint32_t>(borrow);
+            borrow >>= 32;
+        }
+    }
+
+    std::vector<uint32_t> mag(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) mag[static_cast<size_t>(i)] = z[n - 1 - i];
+    x = TBigInteger::Create(1, mag, true);
+    SecureZero(z, sizeof(z));
+    return true;
 }
 
 IECFieldElementPtr TFpFieldElement::Add(const IECFieldElementPtr& b) const {

@@ -59,6 +59,7 @@ public:
 
 private:
     std::shared_ptr<TFpFieldElement> Make(const TBigInteger& x) const;
+    bool FoldOnWords(TBigInteger& x) const;
 
     TBigInteger Fq;
     TBigInteger Fr;
