@@ -242,6 +242,11 @@ TEST(EcdsaSigner, InitAndStateErrors) {
         [&] { signer.Init(true, std::make_shared<TKeyParameter>(Hex("00112233"))); },
         "EC Private Key Required for Signing");
 
+    // Only signing unwraps a key that carries a random source.
+    ExpectThrowMessage<EInvalidKeyCryptoException>(
+        [&] { signer.Init(false, std::make_shared<TParametersWithRandom>(pub, TSecureRandom::Create())); },
+        "EC Public Key Required for Verification");
+
     // Signing without a signing Init, or after a verifying one, is refused.
     EXPECT_THROW(TECDsaSigner().GenerateSignature(Sha256("x")), EInvalidOperationCryptoException);
     signer.Init(false, pub);
