@@ -11,6 +11,7 @@
 #include "EcTestUtil.h"
 #include "crypto/ec/multiplier/ECMultiplier.h"
 #include "crypto/ec/multiplier/Multipliers.h"
+#include "crypto/ec/secp256k1/SecP256K1Curve.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 using namespace ectest;
@@ -602,6 +603,36 @@ TEST(NormalizeAllBatch, OneInversionForTheWholeRange) {
             EXPECT_EQ(points[i + 2]->GetEncoded(false), expected[i]->Normalize()->GetEncoded(false));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The generic secp256k1 curve and the 8-word one are equal curves but distinct objects:
+// points cross only by import, compare equal, and encode identically.
+TEST(CrossCurve, GenericAndWordCurvesAgree) {
+    auto generic = MakeCurve(Secp256k1());
+    IECCurvePtr words = TSecP256K1Curve::Create();
+    ASSERT_TRUE(generic->Equals(words));
+    ASSERT_TRUE(words->Equals(generic));
+
+    IECPointPtr g1 = Generator(generic, Secp256k1())->ThreeTimes();
+    IECPointPtr g2 = Generator(words, Secp256k1())->ThreeTimes();
+    EXPECT_TRUE(g1->Equals(g2));
+    EXPECT_TRUE(g2->Equals(g1));
+    EXPECT_EQ(g1->GetEncoded(true), g2->GetEncoded(true));
+    EXPECT_EQ(g1->GetEncoded(false), g2->GetEncoded(false));
+
+    EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { generic->CheckPoint(g2); }),
+              "must be non-null and on this curve, \"point\"");
+    IECPointPtr imported = generic->ImportPoint(g2);
+    EXPECT_EQ(imported->GetCurve().get(), generic.get());
+    EXPECT_TRUE(imported->IsValid());
+    EXPECT_EQ(imported->Add(g1)->GetEncoded(false), g2->Twice()->GetEncoded(false));
+
+    const TBytes enc = g1->GetEncoded(true);
+    EXPECT_TRUE(words->DecodePoint(enc)->Equals(generic->DecodePoint(enc)));
 }
 
 }  // namespace
