@@ -216,6 +216,10 @@ TEST(BigIntegerArithmetic, EdgeCases) {
   EXPECT_EQ(TBigInteger::ValueOf(3).ModPow(TBigInteger::ValueOf(4), TBigInteger::One()).ToString(), "0");
   EXPECT_EQ(TBigInteger::ValueOf(3).ModPow(TBigInteger::ValueOf(-1), TBigInteger::ValueOf(7)).ToString(), "5");
   EXPECT_EQ(TBigInteger::Zero().Pow(0).ToString(), "1");
+  // An uninitialised value counts as zero: its powers are a real zero, not "Nil".
+  EXPECT_EQ(TBigInteger().Pow(3).ToString(), "0");
+  EXPECT_TRUE(TBigInteger().Pow(3).GetIsInitialized());
+  EXPECT_EQ(TBigInteger().Pow(0).ToString(), "1");
   EXPECT_EQ(TBigInteger::ValueOf(3).Pow(40).ToString(), "12157665459056928801");
 
   const TBigInteger x = TBigInteger::Create("123456789abcdef0123456789", 16);

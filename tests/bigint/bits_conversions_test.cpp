@@ -182,6 +182,32 @@ TEST(BigIntegerBits, EdgeCases) {
     EXPECT_EQ(Raises<EArithmeticCryptoException>(op), "Bit Address less than Zero");
   EXPECT_EQ(TBigInteger::ValueOf(5).ShiftRight(3).GetSignValue(), 0);
   EXPECT_EQ(TBigInteger::ValueOf(-5).ShiftRight(3).ToString(), "-1");
+  // Extreme shift counts: a left shift by INT32_MIN is a right shift past every bit
+  // length; results whose bit length would not fit 32 bits are refused, not wrapped.
+  const struct {
+    TBigInteger value;
+    int32_t left;
+    const char* expected;
+  } extreme[] = {
+      {TBigInteger::ValueOf(5), INT32_MIN, "0"},
+      {TBigInteger::ValueOf(-5), INT32_MIN, "-1"},
+      {TBigInteger::Zero(), INT32_MIN, "0"},
+      {TBigInteger::Zero(), INT32_MAX, "0"},
+      {TBigInteger::ValueOf(3), INT32_MAX, "Result too Large"},
+      {TBigInteger::ValueOf(-3), INT32_MAX - 1, "Result too Large"},
+  };
+  for (const auto& c : extreme) {
+    std::string got;
+    try {
+      got = c.value.ShiftLeft(c.left).ToString();
+    } catch (const EArithmeticCryptoException& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.expected) << c.value.ToString() << " << " << c.left;
+  }
+  EXPECT_EQ(TBigInteger::Zero().ShiftRight(INT32_MIN).ToString(), "0");
+  EXPECT_EQ(Raises<EArithmeticCryptoException>([] { TBigInteger::ValueOf(1).ShiftRight(INT32_MIN); }),
+            "Result too Large");
   // Small values are shared constants; the most negative 64-bit value is exact.
   EXPECT_EQ(TBigInteger::ValueOf(16).GetWordsLE(), TBigInteger::ValueOf(16).GetWordsLE());
   EXPECT_NE(TBigInteger::ValueOf(17).GetWordsLE(), TBigInteger::ValueOf(17).GetWordsLE());

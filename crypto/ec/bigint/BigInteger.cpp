@@ -533,6 +533,13 @@ void TBigInteger::Boot() {
     TBigIntegerImpl::SetBitLength(gZero, 0);
     gSmall[0] = gZero;
     for (int32_t i = 1; i <= 16; ++i) gSmall[i] = TBigIntegerImpl::CreateUValueOf(static_cast<uint64_t>(i));
+    // Fill the caches of the shared constants now, so that they are only read once
+    // the start-up is over (values handed out by ValueOf are copies anyway).
+    for (int32_t i = 1; i <= 16; ++i) {
+      (void)gSmall[i].GetBitLength();
+      (void)gSmall[i].GetBitCount();
+      if ((i & 1) != 0) (void)TBigIntegerImpl::GetMQuote(gSmall[i]);
+    }
     gOne = gSmall[1];
     gTwo = gSmall[2];
     gThree = gSmall[3];
@@ -930,9 +937,12 @@ TBigInteger TBigInteger::ShiftLeft(int32_t n) const {
   if (Fsign == 0) return Z();
   if (n == 0) return *this;
   if (n < 0) {
-    if (n == INT32_MIN) ThrowArith("Result too Large");
+    // -INT32_MIN does not exist; a right shift by 2^31 passes every bit length.
+    if (n == INT32_MIN) return Fsign < 0 ? TBigIntegerImpl::CreateValueOf(-1) : Z();
     return ShiftRight(-n);
   }
+  // The result's bit length must stay representable.
+  if (GetBitLength() > INT32_MAX - n) ThrowArith("Result too Large");
   const int32_t zl = Flen + (n >> 5) + 1;
   Buf b = NewBuf(zl);
   const int32_t used = ShiftLeftMag(Fbuf.get(), Flen, n, b.get());
@@ -946,7 +956,10 @@ TBigInteger TBigInteger::ShiftLeft(int32_t n) const {
 TBigInteger TBigInteger::ShiftRight(int32_t n) const {
   if (n == 0) return *this;
   if (n < 0) {
-    if (n == INT32_MIN) ThrowArith("Result too Large");
+    if (n == INT32_MIN) {
+      if (Fsign == 0) return Z();
+      ThrowArith("Result too Large");
+    }
     return ShiftLeft(-n);
   }
   if (n >= GetBitLength()) return Fsign < 0 ? TBigIntegerImpl::CreateValueOf(-1) : Z();
@@ -1518,7 +1531,7 @@ TBigInteger TBigInteger::Pow(int32_t exp) const {
     if (exp < 0) ThrowArith("Negative Exponent");
     return O();
   }
-  if (Fsign == 0) return *this;
+  if (Fsign == 0) return Z();  // also for an uninitialised value, which counts as zero
   if (TBigIntegerImpl::QuickPow2Check(*this)) {
     const int64_t powOf2 = static_cast<int64_t>(exp) * (GetBitLength() - 1);
     if (powOf2 > INT32_MAX) ThrowArith("Result too Large");
