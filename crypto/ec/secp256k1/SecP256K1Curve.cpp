@@ -34,24 +34,32 @@ struct TJac {
     bool zIsOne;
 };
 
-// Doubling for a = 0 (Y1 must not be zero).
-void Double(const uint32_t* X1, const uint32_t* Y1, const uint32_t* Z1, bool z1IsOne, TJac& r) {
-    uint32_t Y1Squared[8], T[8], M[8], S[8], t1[8];
-    F::FieldSquare(Y1, Y1Squared);
-    F::FieldSquare(Y1Squared, T);
-    F::FieldSquare(X1, M);
-    F::FieldMultiplySmall(M, 3, M);
-    F::FieldMultiply(Y1Squared, X1, S);
-    F::FieldMultiplySmall(S, 4, S);
-    F::FieldMultiplySmall(T, 8, t1);
-    F::FieldSquare(M, r.x);
-    F::FieldSubtract(r.x, S, r.x);
-    F::FieldSubtract(r.x, S, r.x);
-    F::FieldSubtract(S, r.x, r.y);
-    F::FieldMultiply(r.y, M, r.y);
-    F::FieldSubtract(r.y, t1, r.y);
-    F::FieldDouble(Y1, r.z);
-    if (!z1IsOne) F::FieldMultiply(r.z, Z1, r.z);
+// Doubling for a = 0 (Y1 must not be zero). The formulas run on 64-bit limbs; only the
+// inputs and outputs are words.
+void Double(const uint32_t* X1w, const uint32_t* Y1w, const uint32_t* Z1w, bool z1IsOne, TJac& r) {
+    using namespace secp256k1_detail;
+    u64 X1[4], Y1[4], Z1[4], Y1Squared[4], T[4], M[4], S[4], t1[4], X3[4], Y3[4], Z3[4];
+    Load(X1w, X1);
+    Load(Y1w, Y1);
+    Load(Z1w, Z1);
+    SqrL(Y1, Y1Squared);
+    SqrL(Y1Squared, T);
+    SqrL(X1, M);
+    MulSmallL(M, 3, M);
+    MulL(Y1Squared, X1, S);
+    MulSmallL(S, 4, S);
+    MulSmallL(T, 8, t1);
+    SqrL(M, X3);  // X3 = M^2 - 2S
+    SubL(X3, S, X3);
+    SubL(X3, S, X3);
+    SubL(S, X3, Y3);  // Y3 = (S - X3)*M - 8T
+    MulL(Y3, M, Y3);
+    SubL(Y3, t1, Y3);
+    AddL(Y1, Y1, Z3);  // Z3 = 2*Y1*Z1
+    if (!z1IsOne) MulL(Z3, Z1, Z3);
+    Store(X3, r.x);
+    Store(Y3, r.y);
+    Store(Z3, r.z);
     r.zIsOne = false;
 }
 
@@ -60,51 +68,62 @@ enum class TAddResult { Sum, Double, Infinity };
 // Jacobian addition with Z = 1 shortcuts. The result is (X, -Y, -Z) of the textbook sum,
 // which is the same point. When the operands are equal it asks for a doubling; when they
 // are opposite the result is infinity.
-TAddResult AddPoints(const uint32_t* X1, const uint32_t* Y1, const uint32_t* Z1, bool z1IsOne,
-                     const uint32_t* X2, const uint32_t* Y2, const uint32_t* Z2, bool z2IsOne, TJac& r) {
-    uint32_t U1[8], U2[8], S1[8], S2[8], H[8], R[8], HSquared[8], G[8], V[8];
-    uint32_t tt1[16];
-    const uint32_t* u2 = X2;
-    const uint32_t* s2 = Y2;
+TAddResult AddPoints(const uint32_t* X1w, const uint32_t* Y1w, const uint32_t* Z1w, bool z1IsOne,
+                     const uint32_t* X2w, const uint32_t* Y2w, const uint32_t* Z2w, bool z2IsOne, TJac& r) {
+    using namespace secp256k1_detail;
+    u64 X1[4], Y1[4], Z1[4], X2[4], Y2[4], Z2[4];
+    u64 U1[4], U2[4], S1[4], S2[4], H[4], R[4], HSquared[4], G[4], V[4], X3[4], Y3[4], Z3[4];
+    u64 tt1[8];
+    Load(X1w, X1);
+    Load(Y1w, Y1);
+    Load(Z1w, Z1);
+    Load(X2w, X2);
+    Load(Y2w, Y2);
+    Load(Z2w, Z2);
+    const u64* u2 = X2;
+    const u64* s2 = Y2;
     if (!z1IsOne) {
-        F::FieldSquare(Z1, S2);
-        F::FieldMultiply(S2, X2, U2);
-        F::FieldMultiply(S2, Z1, S2);
-        F::FieldMultiply(S2, Y2, S2);
+        SqrL(Z1, S2);
+        MulL(S2, X2, U2);
+        MulL(S2, Z1, S2);
+        MulL(S2, Y2, S2);
         u2 = U2;
         s2 = S2;
     }
-    const uint32_t* u1 = X1;
-    const uint32_t* s1 = Y1;
+    const u64* u1 = X1;
+    const u64* s1 = Y1;
     if (!z2IsOne) {
-        F::FieldSquare(Z2, S1);
-        F::FieldMultiply(S1, X1, U1);
-        F::FieldMultiply(S1, Z2, S1);
-        F::FieldMultiply(S1, Y1, S1);
+        SqrL(Z2, S1);
+        MulL(S1, X1, U1);
+        MulL(S1, Z2, S1);
+        MulL(S1, Y1, S1);
         u1 = U1;
         s1 = S1;
     }
-    F::FieldSubtract(u1, u2, H);
-    F::FieldSubtract(s1, s2, R);
-    if (F::IsZero(H)) return F::IsZero(R) ? TAddResult::Double : TAddResult::Infinity;
+    SubL(u1, u2, H);
+    SubL(s1, s2, R);
+    if (IsZeroL(H)) return IsZeroL(R) ? TAddResult::Double : TAddResult::Infinity;
 
-    F::FieldSquare(H, HSquared);
-    F::FieldMultiply(HSquared, H, G);
-    F::FieldMultiply(HSquared, u1, V);
-    // With H = U1 - U2, -G is the cube of the textbook H; keep S1 times it unreduced so
+    SqrL(H, HSquared);
+    MulL(HSquared, H, G);
+    MulL(HSquared, u1, V);
+    // With H = U1 - U2, -G is the cube of the textbook H; S1 times it stays unreduced so
     // that Y3 needs only one reduction.
-    F::FieldNegate(G, G);
-    F::FieldMultiplyWide(s1, G, tt1);
-    F::FieldAdd(G, V, G);
-    F::FieldAdd(G, V, G);
-    F::FieldSquare(R, r.x);
-    F::FieldSubtract(r.x, G, r.x);
-    F::FieldSubtract(V, r.x, r.y);
-    F::FieldMultiplyAddWide(r.y, R, tt1);
-    F::FieldReduceWide(tt1, r.y);
-    std::memcpy(r.z, H, 32);
-    if (!z1IsOne) F::FieldMultiply(r.z, Z1, r.z);
-    if (!z2IsOne) F::FieldMultiply(r.z, Z2, r.z);
+    NegL(G, G);
+    MulWide(s1, G, tt1);
+    AddL(G, V, G);
+    AddL(G, V, G);
+    SqrL(R, X3);  // X3 = R^2 - G
+    SubL(X3, G, X3);
+    SubL(V, X3, Y3);  // Y3 = (V - X3)*R + S1*G
+    MulAddWideL(Y3, R, tt1);
+    ReduceWide(tt1, Y3);
+    std::memcpy(Z3, H, 32);  // Z3 = H*Z1*Z2
+    if (!z1IsOne) MulL(Z3, Z1, Z3);
+    if (!z2IsOne) MulL(Z3, Z2, Z3);
+    Store(X3, r.x);
+    Store(Y3, r.y);
+    Store(Z3, r.z);
     r.zIsOne = false;
     return TAddResult::Sum;
 }

@@ -200,7 +200,69 @@ inline void SqrNL(const u64 a[4], int n, u64 r[4]) {
     while (--n > 0) SqrL(r, r);
 }
 
+// r = k*a mod p for a small factor k.
+inline void MulSmallL(const u64 a[4], uint32_t k, u64 r[4]) {
+    u128 acc = (u128)a[0] * k;
+    r[0] = (u64)acc;
+    acc = (acc >> 64) + (u128)a[1] * k;
+    r[1] = (u64)acc;
+    acc = (acc >> 64) + (u128)a[2] * k;
+    r[2] = (u64)acc;
+    acc = (acc >> 64) + (u128)a[3] * k;
+    r[3] = (u64)acc;
+    const u64 c = (u64)(acc >> 64);
+    acc = (u128)c * kC + r[0];
+    r[0] = (u64)acc;
+    acc = (acc >> 64) + r[1];
+    r[1] = (u64)acc;
+    acc = (acc >> 64) + r[2];
+    r[2] = (u64)acc;
+    acc = (acc >> 64) + r[3];
+    r[3] = (u64)acc;
+    Finish(r, (u64)(acc >> 64));
+}
+
 inline bool IsZeroL(const u64 a[4]) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
+
+// r = -a mod p (0 stays 0).
+inline void NegL(const u64 a[4], u64 r[4]) {
+    if (IsZeroL(a)) {
+        r[0] = r[1] = r[2] = r[3] = 0;
+        return;
+    }
+    const u64 p[4] = {kP0, ~0ULL, ~0ULL, ~0ULL};
+    SubL(p, a, r);
+}
+
+// w (eight limbs, below p^2) = w + a*b, minus p^2 once when the sum reaches p^2.
+inline void MulAddWideL(const u64 a[4], const u64 b[4], u64 w[8]) {
+    u64 t[8];
+    MulWide(a, b, t);
+    u128 acc = 0;
+    for (int i = 0; i < 8; ++i) {
+        acc += (u128)w[i] + t[i];
+        w[i] = (u64)acc;
+        acc >>= 64;
+    }
+    bool over = acc != 0;
+    if (!over && w[7] == ~0ULL) {
+        over = true;  // w >= p^2 ?
+        for (int i = 7; i >= 0; --i) {
+            if (w[i] != kPExt[i]) {
+                over = w[i] > kPExt[i];
+                break;
+            }
+        }
+    }
+    if (over) {
+        acc = 0;
+        for (int i = 0; i < 8; ++i) {
+            acc += (u128)w[i] + (i < 5 ? kPExtInv[i] : 0);
+            w[i] = (u64)acc;
+            acc >>= 64;
+        }
+    }
+}
 
 // x^(2^k - 1) for the k used by the square-root chain.
 struct TChain {
@@ -296,13 +358,9 @@ public:
     // z = -x mod p (0 stays 0).
     static void FieldNegate(const uint32_t* x, uint32_t* z) {
         using namespace secp256k1_detail;
-        u64 a[4], p[4] = {kP0, ~0ULL, ~0ULL, ~0ULL}, r[4];
+        u64 a[4], r[4];
         Load(x, a);
-        if (IsZeroL(a)) {
-            std::memset(z, 0, 32);
-            return;
-        }
-        SubL(p, a, r);
+        NegL(a, r);
         Store(r, z);
     }
 
@@ -348,35 +406,11 @@ public:
     // (zz < p^2 on entry).
     static void FieldMultiplyAddWide(const uint32_t* x, const uint32_t* y, uint32_t* zz) {
         using namespace secp256k1_detail;
-        u64 a[4], b[4], t[8], w[8];
+        u64 a[4], b[4], w[8];
         Load(x, a);
         Load(y, b);
-        MulWide(a, b, t);
         std::memcpy(w, zz, 64);
-        u128 acc = 0;
-        for (int i = 0; i < 8; ++i) {
-            acc += (u128)w[i] + t[i];
-            w[i] = (u64)acc;
-            acc >>= 64;
-        }
-        bool over = acc != 0;
-        if (!over && w[7] == ~0ULL) {
-            over = true;  // w >= p^2 ?
-            for (int i = 7; i >= 0; --i) {
-                if (w[i] != kPExt[i]) {
-                    over = w[i] > kPExt[i];
-                    break;
-                }
-            }
-        }
-        if (over) {
-            acc = 0;
-            for (int i = 0; i < 8; ++i) {
-                acc += (u128)w[i] + (i < 5 ? kPExtInv[i] : 0);
-                w[i] = (u64)acc;
-                acc >>= 64;
-            }
-        }
+        MulAddWideL(a, b, w);
         std::memcpy(zz, w, 64);
     }
 
@@ -394,24 +428,7 @@ public:
         using namespace secp256k1_detail;
         u64 a[4], r[4];
         Load(x, a);
-        u128 acc = (u128)a[0] * k;
-        r[0] = (u64)acc;
-        acc = (acc >> 64) + (u128)a[1] * k;
-        r[1] = (u64)acc;
-        acc = (acc >> 64) + (u128)a[2] * k;
-        r[2] = (u64)acc;
-        acc = (acc >> 64) + (u128)a[3] * k;
-        r[3] = (u64)acc;
-        u64 c = (u64)(acc >> 64);
-        acc = (u128)c * kC + r[0];
-        r[0] = (u64)acc;
-        acc = (acc >> 64) + r[1];
-        r[1] = (u64)acc;
-        acc = (acc >> 64) + r[2];
-        r[2] = (u64)acc;
-        acc = (acc >> 64) + r[3];
-        r[3] = (u64)acc;
-        Finish(r, (u64)(acc >> 64));
+        MulSmallL(a, k, r);
         Store(r, z);
     }
 
