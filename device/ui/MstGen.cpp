@@ -1,5 +1,7 @@
 #include "device/ui/MstGen.h"
 
+#include "device/ui/ComDispatcher.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -31,19 +33,6 @@ int SettingMs(const char* key, int fallback) {
     if (value > 3600000) return 3600000;
     return static_cast<int>(value);
 }
-
-// Runs the port's deliveries on the user-interface thread (queued; the port's event
-// thread waits for them itself).
-class TQtComDispatcher : public IComDispatcher {
-public:
-    explicit TQtComDispatcher(QObject* context) : context_(context) {}
-    void Post(std::function<void()> task) override {
-        QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
-    }
-
-private:
-    QObject* context_;
-};
 
 QPixmap LampPixmap(bool on) {
     QPixmap pixmap(16, 16);
@@ -108,7 +97,7 @@ TMasterGen::TMasterGen(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Master Generator"));
     setFixedSize(541, 373);
     BuildControls();
-    BComPort1.SetDispatcher(std::make_shared<TQtComDispatcher>(this));
+    BComPort1.SetDispatcher(std::make_shared<TQtComDispatcher>());
     BComPort1.SetRxSettleMs(SettingMs("device_rx_settle_ms", 2));
     BComPort1.OnRxChar = [this](TBComPort&, int count) { BComPort1RxChar(count); };
     BComPort1.OnCTSChange = [this](TBComPort&, bool state) { BComPort1CTSChange(state); };
