@@ -283,3 +283,20 @@ TEST_F(SecP256K1PointTest, DetachedPointsRefuseGroupOperations) {
         }
     }
 }
+
+// Both forms of the masked selection (256-bit registers where available, and the
+// portable one) pick exactly the requested entry.
+TEST(SecP256K1LookupTable, SelectionFormsAgree) {
+    std::mt19937_64 rng(77);
+    for (int32_t size : {1, 2, 16, 64}) {
+        std::vector<uint64_t> table(static_cast<size_t>(size) * 8);
+        for (auto& w : table) w = rng();
+        for (int32_t index = 0; index < size; ++index) {
+            for (bool wide : {false, true}) {
+                uint64_t xy[8];
+                TSecP256K1Curve::TSecP256K1LookupTable::SelectEntry(table.data(), size, index, xy, wide);
+                for (int j = 0; j < 8; ++j) ASSERT_EQ(xy[j], table[static_cast<size_t>(index) * 8 + j]) << size << " " << index;
+            }
+        }
+    }
+}

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "crypto/ec/secp256k1/BlockCache.h"
@@ -208,13 +208,14 @@ void TSecP256K1Curve::TSecP256K1LookupTable::CheckIndex(int32_t index) const {
     if (index < 0 || index >= Fm_size) throw EArgumentOutOfRangeCryptoException("Lookup Index out of Range, \"index\"");
 }
 
-IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const {
-    CheckIndex(index);
-    alignas(16) uint64_t xy[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    const uint64_t* t = Fm_table.data();
+namespace {
+
+// Masked selection of entry index from size entries of eight 64-bit limbs into xy. Every
+// entry is read; neither the branches nor the memory accesses depend on index.
+void SelectPortable(const uint64_t* t, int32_t size, int32_t index, uint64_t* xy) {
 #if defined(__SSE2__)
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-    for (int32_t i = 0; i < Fm_size; ++i) {
+    for (int32_t i = 0; i < size; ++i) {
         // All ones for i == index, zero otherwise, without a branch.
         const __m128i mask = _mm_set1_epi32(((i ^ index) - 1) >> 31);
         const __m128i* e = reinterpret_cast<const __m128i*>(t + static_cast<size_t>(i) * 8);
@@ -223,18 +224,60 @@ IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const 
         a2 = _mm_xor_si128(a2, _mm_and_si128(_mm_loadu_si128(e + 2), mask));
         a3 = _mm_xor_si128(a3, _mm_and_si128(_mm_loadu_si128(e + 3), mask));
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 0), a0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 2), a1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 4), a2);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 6), a3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 0), a0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2), a1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 4), a2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 6), a3);
 #else
-    for (int32_t i = 0; i < Fm_size; ++i) {
+    for (int j = 0; j < 8; ++j) xy[j] = 0;
+    for (int32_t i = 0; i < size; ++i) {
         // All ones for i == index, zero otherwise, without a branch.
         const uint64_t mask = static_cast<uint64_t>(static_cast<int64_t>(((i ^ index) - 1) >> 31));
         const uint64_t* e = t + static_cast<size_t>(i) * 8;
         for (int j = 0; j < 8; ++j) xy[j] ^= e[j] & mask;
     }
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same selection with 256-bit registers (half the instructions).
+__attribute__((target("avx2"))) void SelectAvx2(const uint64_t* t, int32_t size, int32_t index, uint64_t* xy) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0;
+    for (int32_t i = 0; i < size; ++i) {
+        const __m256i mask = _mm256_set1_epi32(((i ^ index) - 1) >> 31);
+        const __m256i* e = reinterpret_cast<const __m256i*>(t + static_cast<size_t>(i) * 8);
+        a0 = _mm256_xor_si256(a0, _mm256_and_si256(_mm256_loadu_si256(e + 0), mask));
+        a1 = _mm256_xor_si256(a1, _mm256_and_si256(_mm256_loadu_si256(e + 1), mask));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 0), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 4), a1);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+void TSecP256K1Curve::TSecP256K1LookupTable::SelectEntry(const uint64_t* table, int32_t size, int32_t index,
+                                                         uint64_t* xy, bool wide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide && HasAvx2()) {
+        SelectAvx2(table, size, index, xy);
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    SelectPortable(table, size, index, xy);
+}
+
+IECPointPtr TSecP256K1Curve::TSecP256K1LookupTable::Lookup(int32_t index) const {
+    CheckIndex(index);
+    uint64_t xy[8];
+    SelectEntry(Fm_table.data(), Fm_size, index, xy, true);
     uint32_t xw[8], yw[8];
     std::memcpy(xw, xy, 32);
     std::memcpy(yw, xy + 4, 32);

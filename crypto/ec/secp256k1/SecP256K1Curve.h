@@ -28,6 +28,11 @@ public:
         // Direct read of one entry (public indices only).
         IECPointPtr LookupVar(int32_t index) const override;
 
+        // The masked selection behind Lookup: entry index of size entries (eight 64-bit
+        // limbs each) into xy[0..8). wide allows 256-bit registers where the processor
+        // has them (both forms give the same result).
+        static void SelectEntry(const uint64_t* table, int32_t size, int32_t index, uint64_t* xy, bool wide);
+
     private:
         void CheckIndex(int32_t index) const;
         IECPointPtr CreatePoint(const uint32_t* x, const uint32_t* y) const;
