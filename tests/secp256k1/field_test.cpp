@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -258,4 +259,6 @@ TEST(SecP256K1Field, InvertMatchesGmpOnManyValues) {
         mpz_invert(inv.v, a.v, P().v);
         ASSERT_EQ(Hex(FromWords(z, 8)), Hex(inv)) << Hex(a);
     }
+    uint32_t zero[8] = {0}, z[8];
+    EXPECT_THROW(TSecP256K1Field::FieldInvert(zero, z), std::runtime_error);
 }

@@ -9,6 +9,8 @@
 // the binary Euclid it replaces.
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 
+#include "crypto/hash/CryptoExceptions.h"
+
 namespace {
 
 using secp256k1_detail::u64;
@@ -224,6 +226,7 @@ void Normalize(const TSigned62& d, i64 sign, u64 out[4]) {
 }  // namespace
 
 void TSecP256K1Field::InvertVar(const uint64_t x[4], uint64_t z[4]) {
+    if ((x[0] | x[1] | x[2] | x[3]) == 0) throw EArgumentCryptoException("cannot be 0, \"x\"");
     TSigned62 d = {{0, 0, 0, 0, 0}};
     TSigned62 e = {{1, 0, 0, 0, 0}};
     TSigned62 f = kP62;

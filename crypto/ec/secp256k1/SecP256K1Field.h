@@ -449,8 +449,8 @@ public:
         Store(r, z);
     }
 
-    // z = x^-1 mod p for a reduced x; x must not be zero (the element checks that and
-    // raises). Variable time.
+    // z = x^-1 mod p for a reduced x. Zero raises EArgumentCryptoException
+    // "cannot be 0, \"x\"". Variable time.
     static void FieldInvert(const uint32_t* x, uint32_t* z) {
         using namespace secp256k1_detail;
         u64 a[4], r[4];
