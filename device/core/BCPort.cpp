@@ -389,7 +389,11 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
         const uint64_t readBefore = ReadCount(*state);
 
         if (!state->dispatcher) {
-            Deliver(events);
+            try {
+                Deliver(events, state);
+            } catch (...) {
+                // Handlers report their own failures; the event thread carries on.
+            }
         } else {
             // Hand the events to the user-interface thread; wait until they are handled
             // there, or until the port is closed (a close from inside a handler, or from
@@ -407,7 +411,7 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
                 }
                 if (run) {
                     try {
-                        Deliver(events);
+                        Deliver(events, state);
                     } catch (...) {
                         // Handlers report their own failures; the event thread carries on.
                     }
@@ -438,27 +442,30 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
     }
 }
 
-void TBComPort::Deliver(TComEvents events) {
-    if (events.Contains(evError) && FConnected) {
+void TBComPort::Deliver(TComEvents events, const std::shared_ptr<TEventState>& state) {
+    // A handler may close the port (and, on the event thread, the port may be gone as soon
+    // as it is closed): after each handler only the shared state is looked at first.
+    auto open = [&] { return !state->Stopping(); };
+    if (events.Contains(evError) && open()) {
         TComErrors errors;
-        if (FEventState) {
-            std::lock_guard<std::mutex> guard(FEventState->lock);
-            errors = FEventState->pendingErrors;
-            FEventState->pendingErrors = TComErrors();
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            errors = state->pendingErrors;
+            state->pendingErrors = TComErrors();
         }
         if (FParity == paNone) errors.Exclude(ceRxParity);
         if (!errors.Empty() && OnError) OnError(*this, errors);
     }
-    if (events.Contains(evRxChar) && FConnected) {
+    if (events.Contains(evRxChar) && open()) {
         int count = InBufCount();
         if (count > 0 && OnRxChar) OnRxChar(*this, count);
     }
-    if (events.Contains(evTxEmpty) && FConnected && OnTxEmpty) OnTxEmpty(*this);
-    if (events.Contains(evRing) && FConnected && OnRing) OnRing(*this);
-    if (events.Contains(evCTS) && FConnected && OnCTSChange) OnCTSChange(*this, Signals().Contains(csCTS));
-    if (events.Contains(evDSR) && FConnected && OnDSRChange) OnDSRChange(*this, Signals().Contains(csDSR));
-    if (events.Contains(evRLSD) && FConnected && OnRLSDChange) OnRLSDChange(*this, Signals().Contains(csRLSD));
-    if (events.Contains(evRx80Full) && FConnected && OnRx80Full) OnRx80Full(*this);
+    if (events.Contains(evTxEmpty) && open() && OnTxEmpty) OnTxEmpty(*this);
+    if (events.Contains(evRing) && open() && OnRing) OnRing(*this);
+    if (events.Contains(evCTS) && open() && OnCTSChange) OnCTSChange(*this, Signals().Contains(csCTS));
+    if (events.Contains(evDSR) && open() && OnDSRChange) OnDSRChange(*this, Signals().Contains(csDSR));
+    if (events.Contains(evRLSD) && open() && OnRLSDChange) OnRLSDChange(*this, Signals().Contains(csRLSD));
+    if (events.Contains(evRx80Full) && open() && OnRx80Full) OnRx80Full(*this);
 }
 
 // --- Reads and writes ------------------------------------------------------------------

@@ -236,7 +236,7 @@ private:
     void StartEventThread();
     void StopEventThread();
     void EventLoop(std::shared_ptr<TEventState> state);
-    void Deliver(TComEvents events);
+    void Deliver(TComEvents events, const std::shared_ptr<TEventState>& state);
     void CheckAsync(PAsync AsyncPtr) const;
     int WriteAll(const uint8_t* data, int count);
     int ReadSome(uint8_t* data, int count);

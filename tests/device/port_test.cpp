@@ -257,13 +257,18 @@ TEST(ComPortNoSync, HandlersRunOnTheEventThreadAndMayClose) {
     std::atomic<int> calls{0};
     std::atomic<bool> onOtherThread{false};
     const auto self = std::this_thread::get_id();
+    std::atomic<bool> written{false};
     port.OnRxChar = [&](TBComPort& sender, int) {
+        // Without synchronisation the port belongs to whichever thread uses it: wait until
+        // the test thread is done writing.
+        while (!written) std::this_thread::yield();
         onOtherThread = std::this_thread::get_id() != self;
         sender.Close();
         ++calls;
     };
     ASSERT_TRUE(port.Open());
     port.WriteStr("P");
+    written = true;
     for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onOtherThread);
