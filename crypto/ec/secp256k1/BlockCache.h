@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMax = 4096;
+    static constexpr size_t kMax = 1024;  // a comb step needs about ten live blocks
     struct TNode {
         TNode* next;
     };
