@@ -361,3 +361,24 @@ TEST_F(MasterGenTest, DeviceSettingsOpenTheWindowOnlyWhenThePortOpens) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator");
 }
+
+TEST_F(MasterGenTest, OnlyRepliesOf35To50BytesAreKeys) {
+    zd::Settings::Instance().Set("device_reply_wait_ms", "300");
+    const TBytes key = FakeGenerator::DefaultKey();
+    const struct {
+        size_t length;
+        bool shown;
+    } table[] = {{34, false}, {35, true}, {50, true}, {51, false}};
+    for (const auto& row : table) {
+        FakeGenerator::Options options;
+        options.keyReplies = {FakeGenerator::MakeKeyReply(key, row.length)};
+        FakeGenerator& fake = Attach(options);
+        DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+        MasterGenWindow().InitRND();
+        MasterGen->GoSendP();
+        EXPECT_EQ(fake.Received(), "P") << row.length;
+        EXPECT_EQ(KeyField().toStdString(), row.shown ? KeyToHex(key) : kSampleKey) << row.length;
+        EXPECT_TRUE(dialogs->messages.empty()) << row.length;
+        EXPECT_FALSE(MasterGen->BComPort1.Connected()) << row.length;
+    }
+}
