@@ -1,9 +1,11 @@
 #include "device/core/BCPort.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,6 +169,7 @@ struct TBComPort::TEventState {
     bool modemLines = false;
     int inBufSize = 2048;
     int settleMs = 0;
+    TThreadPriority priority = tpNormal;
     TSyncMethod sync = smThreadSync;
     std::shared_ptr<IComDispatcher> dispatcher;
 
@@ -268,6 +271,7 @@ void TBComPort::StartEventThread() {
     state->modemLines = FModemLines;
     state->inBufSize = FInBufSize;
     state->settleMs = FRxSettleMs;
+    state->priority = FCTPriority;
     state->sync = FSyncMethod;
     state->dispatcher = FSyncMethod == smNone ? nullptr : (FDispatcher ? FDispatcher : DefaultComDispatcher());
     FEventState = state;
@@ -301,8 +305,17 @@ void TBComPort::StopEventThread() {
 
 void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
     const int fd = state->fd;
+    if (state->priority != tpNormal) {
+        // The thread's nice value; raising it above normal needs privileges and is
+        // otherwise left as it is.
+        static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -15};
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice[static_cast<int>(state->priority)]);
+    }
     int lastModem = 0;
     if (state->modemLines) ::ioctl(fd, TIOCMGET, &lastModem);
+    // Line errors, where the driver counts them (a real UART; not a pseudo-terminal).
+    serial_icounter_struct lastCounts{};
+    const bool lineErrors = ::ioctl(fd, TIOCGICOUNT, &lastCounts) == 0;
     bool hungUp = false;
     bool rxStalled = false;  // bytes were left unread: wait for more instead of polling input
     int stalledCount = 0;
@@ -316,7 +329,7 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
             if (state->stop) return;
             txPending = state->txPending;
         }
-        const int timeout = (state->modemLines || txPending || rxStalled) ? 20 : -1;
+        const int timeout = (state->modemLines || lineErrors || txPending || rxStalled) ? 20 : -1;
         int ready = ::poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR) {
             // The device is gone: wait only for the stop.
@@ -374,6 +387,23 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
                 if (changed & TIOCM_CD) events.Include(evRLSD);
                 if ((changed & TIOCM_RI) && (modem & TIOCM_RI)) events.Include(evRing);
                 lastModem = modem;
+            }
+        }
+        if (lineErrors && !hungUp) {
+            serial_icounter_struct counts{};
+            if (::ioctl(fd, TIOCGICOUNT, &counts) == 0) {
+                TComErrors found;
+                if (counts.frame != lastCounts.frame) found.Include(ceFrame);
+                if (counts.parity != lastCounts.parity) found.Include(ceRxParity);
+                if (counts.overrun != lastCounts.overrun) found.Include(ceOverrun);
+                if (counts.brk != lastCounts.brk) found.Include(ceBreak);
+                if (counts.buf_overrun != lastCounts.buf_overrun) found.Include(ceRxOver);
+                lastCounts = counts;
+                if (!found.Empty()) {
+                    std::lock_guard<std::mutex> guard(state->lock);
+                    state->pendingErrors = TComErrors::FromBits(state->pendingErrors.Bits() | found.Bits());
+                    events.Include(evError);
+                }
             }
         }
         if (txPending) {
