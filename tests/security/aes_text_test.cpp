@@ -8,6 +8,7 @@
 #include <string>
 
 #include "security/core/AesText.h"
+#include "crypto/hash/CryptoExceptions.h"
 
 namespace {
 
@@ -163,4 +164,17 @@ TEST(AesText, Base64MatchesRfc4648) {
     EXPECT_EQ(Base64Decode(wrapped), data);
     EXPECT_THROW(Base64Decode("Zm9"), EAESCryptoError);
     EXPECT_THROW(Base64Decode("Zm9$"), EAESCryptoError);
+}
+
+TEST(AesText, CipherTextOfPartialBlocksFailsInTheDriver) {
+    // Valid Base64 of 15 and 33 bytes: the buffered driver refuses the last partial block.
+    TAESCrypto crypto(TBytes(32, 7));
+    for (size_t length : {size_t{15}, size_t{33}}) {
+        try {
+            crypto.Decrypt(Base64Encode(TBytes(length, 0x5A)));
+            ADD_FAILURE() << length;
+        } catch (const EDataLengthCryptoException& e) {
+            EXPECT_STREQ(e.what(), "Data not Block Size Aligned") << length;
+        }
+    }
 }
