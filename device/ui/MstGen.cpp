@@ -474,7 +474,15 @@ void TMasterGen::FinishStreamRun(TRxResult& result) {
         Message(QStringLiteral("RandomByte.dat complited"));
         return;
     }
-    GetKeyFromStreamRND(result.Stream);
+    try {
+        GetKeyFromStreamRND(result.Stream);
+    } catch (...) {
+        // A failed derivation must not leave "Generate" disabled for good.
+        ZeroBytes(result.Stream);
+        if (keyRun_) EndKeyRun();
+        btnDisconnectClick();
+        throw;
+    }
     ZeroBytes(result.Stream);
 }
 

@@ -382,3 +382,19 @@ TEST_F(MasterGenTest, OnlyRepliesOf35To50BytesAreKeys) {
         EXPECT_FALSE(MasterGen->BComPort1.Connected()) << row.length;
     }
 }
+
+TEST_F(MasterGenTest, PortListIsReadAgainAndAFailedListingKeepsIt) {
+    TMasterGen& w = MasterGenWindow();
+    ListPorts({"/dev/zd-b", "/dev/zd-a"});
+    w.cbBaudRate->setCurrentIndex(br9600);
+    w.InitRND();
+    ASSERT_EQ(w.cbPort->count(), 2);
+    EXPECT_EQ(w.cbPort->itemText(0), "/dev/zd-a");
+    EXPECT_EQ(w.cbPort->currentIndex(), 0);
+    EXPECT_EQ(w.cbBaudRate->currentIndex(), br921600);
+    ports_.reset();
+    ports_ = std::make_unique<zd::ScopedSerialPortOverride>(zd::TSerialPortOverride{{}, true});
+    w.InitRND();
+    EXPECT_EQ(w.cbPort->count(), 2);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
