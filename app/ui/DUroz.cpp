@@ -415,6 +415,9 @@ void TDIruru::ButtonLoadFileClick() {
 }
 
 void TDIruru::ButtonSavetoFileClick() {
+    // The file stores the rate bar's text: a bar still animating shows a step ("37%"),
+    // not the key's rate, so the animation is brought to its end first.
+    FinishRateAnimation();
 #ifdef ZD_HAVE_KEY_FILE_COMMANDS
     SaveKeyToFile(*this);
 #endif

@@ -9,8 +9,13 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "app/ui/LocaleFormat.h"
 #include "app/ui/VisualStyle.h"
 #include "platform/DataDir.h"
+#include "security/core/KeyFile.h"
+#include "security/core/TextFile.h"
+#include "security/ui/PasswordForms.h"
+#include "security/ui/SecurityDialogs.h"
 
 TEST_F(WindowsTest, MainWindowShowsAndClosesCleanly) {
     DIruru->show();
@@ -202,4 +207,55 @@ TEST_F(WindowsTest, ShowLaysOutTheWalletPanelDecorations) {
     const int panelRight = w.Panel4->geometry().x() + w.Panel4->width();
     EXPECT_EQ(w.Panel2->x() + panel6->x() + panel6->width(), panelRight - 3);
     w.close();
+}
+
+// "Save to File" stores the rate bar's text. Clicked while the bar is still animating,
+// the file must get the key's rate, not the step on display.
+namespace {
+
+class TSaveDialogs : public ISecurityDialogs {
+public:
+    QString password = "Key-File Password 2026";
+    QString savePath;
+    bool ConfirmYesCancel(const QString&) override { return true; }
+    int ExecPasswordWindow(QDialog& window) override {
+        if (auto* create = dynamic_cast<TPassCreateForm*>(&window)) {
+            create->Edit1->setText(password);
+            create->Edit2->setText(password);
+            create->ButtonCreatePass->click();
+        }
+        return window.result();
+    }
+    QString SaveKeyFileName(TDIruru*, QWidget*) override { return savePath; }
+    QString OpenKeyFileName(TDIruru*, QWidget*) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(WindowsTest, SaveDuringTheRateAnimationStoresTheFinalRate) {
+    auto security = std::make_shared<TSaveDialogs>();
+    security->savePath = QString::fromStdString(zd::DataFile("key.orv").string());
+    SetSecurityDialogs(security);
+    struct Case {
+        double rate;
+        int stepsShown;  // animation steps run before the click
+    };
+    for (Case c : {Case{99.912345, 0}, Case{99.912345, 37}, Case{99.5, 49}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " after " + std::to_string(c.stepsShown));
+        DisplayPrivateKey(kSampleKey, "2026.12.14 09:08:07:654", c.rate);
+        for (int i = 0; i < c.stepsShown; ++i) ASSERT_TRUE(DIruru->RateAnimationStep());
+        ASSERT_TRUE(DIruru->RateAnimationRunning());
+        DIruru->ButtonSavetoFileClick();
+        EXPECT_FALSE(DIruru->RateAnimationRunning());
+        EXPECT_EQ(GradientProgress->ProgressText(), FormatRate(c.rate));
+
+        const std::vector<std::string> lines = ReadTextFileLines(security->savePath.toStdString());
+        ASSERT_EQ(lines.size(), 1u);
+        TKeyFileEntry entry;
+        ASSERT_TRUE(DecodeKeyFileLine(lines[0], security->password.toStdString(), entry));
+        EXPECT_EQ(entry.Key, kSampleKey);
+        EXPECT_EQ(entry.TimeStamp, "2026.12.14 09:08:07:654");
+        EXPECT_DOUBLE_EQ(entry.Percent, c.rate);
+    }
+    SetSecurityDialogs(nullptr);
 }
