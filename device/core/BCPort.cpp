@@ -414,6 +414,12 @@ void TBComPort::EventLoop(std::shared_ptr<TEventState> state) {
                 events.Include(evTxEmpty);
             }
         }
+        if (events.Contains(evRxChar) && !state->mask.Contains(evRxChar)) {
+            // Bytes nobody watches for: do not poll on them until more come or some are read.
+            rxStalled = true;
+            stalledCount = waiting;
+            stalledRead = ReadCount(*state);
+        }
         events = TComEvents::FromBits(events.Bits() & state->mask.Bits());
         if (events.Empty()) continue;
         const uint64_t readBefore = ReadCount(*state);

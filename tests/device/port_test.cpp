@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "FakeGenerator.h"
@@ -331,4 +332,25 @@ TEST_F(PortTest, ABurstInPiecesIsAnnouncedOnceItSettles) {
     ASSERT_TRUE(dispatcher->RunUntil([&] { return !counts.empty(); }));
     EXPECT_EQ(counts, std::vector<int>{35});
     link.Close();
+}
+
+TEST_F(PortTest, UnwatchedBytesWaitForARead) {
+    // Only transmit-empty is watched: received bytes wait in the queue (and the event
+    // thread does not spin on them) until Read takes them.
+    port.SetEvents(TComEvents{evTxEmpty});
+    int rx = 0, tx = 0;
+    port.OnRxChar = [&](TBComPort&, int) { ++rx; };
+    port.OnTxEmpty = [&](TBComPort&) { ++tx; };
+    ASSERT_TRUE(port.Open());
+    port.WriteStr("P");
+    ASSERT_TRUE(dispatcher->RunUntil([&] { return tx > 0 && port.InBufCount() == 35; }));
+    const std::clock_t cpuBefore = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 100.0);  // a spinning event thread would use about 200 ms
+    dispatcher->RunPending();
+    EXPECT_EQ(rx, 0);
+    std::string text;
+    EXPECT_EQ(port.ReadStr(text, 100), 35);
+    EXPECT_TRUE(port.Close());
 }
