@@ -75,6 +75,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window has no cancel button: Escape does nothing; only the title bar's close
+    // button ends it with Cancel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     uint8_t FMode = 0;

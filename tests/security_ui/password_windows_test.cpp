@@ -232,3 +232,26 @@ TEST_F(SecurityWindowsTest, GateCreatesOnFirstStartAndAsksAfterwards) {
     security->refusePassword = true;
     EXPECT_FALSE(RunPasswordGate());
 }
+
+TEST_F(SecurityWindowsTest, EntryWindowHasNoKeyboardCancel) {
+    // Only the title bar's close button ends the entry window without OK; Escape in the
+    // edit or on the window itself leaves it open in both modes.
+    for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+        TPassInputForm form;
+        form.SetMode(mode);
+        int finished = 0;
+        QObject::connect(&form, &QDialog::finished, [&finished](int) { ++finished; });
+        form.show();
+        form.Edit1->setText("typed");
+        for (QWidget* target : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(&form)}) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &escape);
+        }
+        EXPECT_EQ(finished, 0) << int(mode);
+        EXPECT_TRUE(form.isVisible()) << int(mode);
+        EXPECT_EQ(form.Edit1->text(), "typed");
+        form.close();
+        EXPECT_EQ(finished, 1) << int(mode);
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+}
