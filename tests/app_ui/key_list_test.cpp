@@ -138,6 +138,14 @@ TEST_F(WindowsTest, SelectPutsTheKeyIntoTheMainWindow) {
     list.StringGrid1->setCurrentCell(-1, -1);
     list.SpeedButtonSelectClick();
     EXPECT_TRUE(list.isVisible());
+
+    // The close that "Select" forced used up its pass: a later close of an unsaved list
+    // asks again.
+    list.BoolSaveList = false;
+    dialogs->yesNoAnswers = {false};
+    EXPECT_FALSE(list.close());
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(dialogs->warnings.size(), 3u);
     list.BoolSaveList = true;
     list.close();
 }
