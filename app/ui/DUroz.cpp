@@ -31,6 +31,11 @@
 #define ZD_HAVE_KEY_FILE_COMMANDS 1
 #endif
 
+#if __has_include("device/ui/MstGen.h")
+#include "device/ui/MstGen.h"
+#define ZD_HAVE_GENERATOR_WINDOW 1
+#endif
+
 TDIruru* DIruru = nullptr;
 std::string PrivKey;
 std::string PubKey;
@@ -438,7 +443,10 @@ QString TDIruru::ProductUrl() {
 void TDIruru::SpeedButton1Click() { QDesktopServices::openUrl(QUrl(ProductUrl())); }
 
 void TDIruru::SpeedButton2Click() {
-    // The generator window opens from here once it is wired in.
+    // The footer's icon button: the generator's device settings.
+#ifdef ZD_HAVE_GENERATOR_WINDOW
+    DeviceSettingsClick();
+#endif
 }
 
 void TDIruru::DisplayKey(const std::string& privkey, const QString& TimeStamp, double MinPercent) {

@@ -11,7 +11,9 @@
 #include "UiTestSupport.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/VisualStyle.h"
+#include "device/ui/MstGen.h"
 #include "platform/DataDir.h"
+#include "platform/SerialPorts.h"
 #include "security/core/KeyFile.h"
 #include "security/core/TextFile.h"
 #include "security/ui/PasswordForms.h"
@@ -258,4 +260,19 @@ TEST_F(WindowsTest, SaveDuringTheRateAnimationStoresTheFinalRate) {
         EXPECT_DOUBLE_EQ(entry.Percent, c.rate);
     }
     SetSecurityDialogs(nullptr);
+}
+
+// The footer's icon button runs the generator's device settings: with no generator that
+// answers, the user is told so and no window opens.
+TEST_F(WindowsTest, FooterIconButtonRunsTheDeviceSettings) {
+    for (std::vector<std::string> ports : {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-no-such-port"}}) {
+        SCOPED_TRACE(ports.size());
+        zd::ScopedSerialPortOverride listed(zd::TSerialPortOverride{ports, false});
+        dialogs->messages.clear();
+        DIruru->SpeedButton2->click();
+        EXPECT_TRUE(dialogs->modal.empty());
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator");
+    }
+    DestroyMasterGen();
 }
