@@ -555,6 +555,20 @@ TEST(DetachedPoint, EncodesButDoesNoCurveArithmetic) {
     EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->IsValid(); }), msg);
     EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->Multiply(TBigInteger::Two()); }), msg);
     EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { d->ScaleX(G->RawXCoord()); }), msg);
+
+    // A detached operand of a projective sum is refused instead of being read past its
+    // (empty) Z array; on an affine curve it needs no Z and adds normally.
+    for (int32_t coord : {COORD_HOMOGENEOUS, COORD_JACOBIAN, COORD_JACOBIAN_MODIFIED}) {
+        SCOPED_TRACE(coord);
+        IECPointPtr P = Generator(MakeCurve(Secp256k1(), coord), Secp256k1())->Twice();
+        const std::string noZ = "Point has no Z Coordinate, \"b\"";
+        EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { P->Add(d); }), noZ);
+        EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { P->Subtract(d); }), noZ);
+        EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { P->TwicePlus(d); }), noZ);
+    }
+    IECCurvePtr affine = MakeCurve(Secp256k1(), COORD_AFFINE);
+    IECPointPtr A = Generator(affine, Secp256k1());
+    EXPECT_EQ(A->Add(d)->GetEncoded(false), A->ThreeTimes()->GetEncoded(false));
 }
 
 }  // namespace

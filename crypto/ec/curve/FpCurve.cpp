@@ -203,6 +203,10 @@ IECPointPtr TFpPoint::Add(const IECPointPtr& b) const {
 
     IECFieldElementPtr X1 = Fm_x, Y1 = Fm_y;
     IECFieldElementPtr X2 = b->RawXCoord(), Y2 = b->RawYCoord();
+    // A projective sum reads b's first Z; a point without Z coordinates (detached, or
+    // from an affine curve) would be read past its array, so it is refused here.
+    if (coord != COORD_AFFINE && b->RawZCoords().empty())
+        throw EArgumentCryptoException("Point has no Z Coordinate, \"b\"");
 
     switch (coord) {
         case COORD_AFFINE: {
