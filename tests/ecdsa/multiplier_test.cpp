@@ -424,3 +424,37 @@ TEST(EndoUtilities, DecomposeScalarAndMapPoint) {
     EXPECT_EQ(Enc(mapped), LibPublicKey(lambda.Multiply(BI("99")).Mod(N())));
     EXPECT_EQ(TEndoUtilities::MapPoint(glv, P).get(), mapped.get());
 }
+
+// A detached point (no curve) raises on every entry that takes a point's curve, instead
+// of dereferencing nothing; zero scalars included.
+TEST(Multipliers, DetachedPointIsRefusedEverywhere) {
+    IECPointPtr d = Custom()->GetG()->GetDetachedPoint();
+    ASSERT_EQ(d->GetCurve(), nullptr);
+    IECPointPtr G = Custom()->GetG();
+    auto glv = Glv(Custom()->GetCurve());
+    const TBigInteger k = BI("1234567");
+    const std::function<void()> ops[] = {
+        [&] { TFixedPointCombMultiplier().Multiply(d, k); },
+        [&] { TFixedPointCombMultiplier().Multiply(d, TBigInteger::Zero()); },
+        [&] { TFixedPointCombMultiplier().MultiplyPositive(d, k); },
+        [&] { TWNafL2RMultiplier().Multiply(d, k); },
+        [&] { TWNafL2RMultiplier().MultiplyPositive(d, k); },
+        [&] { TFixedPointUtilities::Precompute(d); },
+        [&] { TWNafUtilities::Precompute(d, 4, true); },
+        [&] { TWNafUtilities::GetWNafPreCompInfo(d); },
+        [&] { TEndoUtilities::MapPoint(glv, d); },
+        [&] { TECAlgorithms::ReferenceMultiply(d, k); },
+        [&] { TECAlgorithms::SumOfTwoMultiplies(d, k, G, k); },
+        [&] { TECAlgorithms::ImplShamirsTrickFixedPoint(d, k, G, k); },
+        [&] { TECAlgorithms::ImplSumOfMultipliesGlv({d}, {k}, glv); },
+    };
+    for (size_t i = 0; i < std::size(ops); ++i) {
+        SCOPED_TRACE(i);
+        ExpectThrowMessage<EInvalidOperationCryptoException>(ops[i], "Detached Point has no Curve");
+    }
+    // The GLV multiplier sees a point of no curve as one of another curve.
+    ExpectThrowMessage<EInvalidOperationCryptoException>(
+        [&] { TGlvMultiplier(Custom()->GetCurve(), glv).Multiply(d, k); }, "");
+    // Base-point configuration leaves a curve-less point alone.
+    EXPECT_NO_THROW(TWNafUtilities::ConfigureBasepoint(d));
+}

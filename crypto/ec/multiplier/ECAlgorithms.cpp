@@ -13,6 +13,7 @@
 #include "crypto/ec/multiplier/FixedPointUtilities.h"
 #include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/ec/multiplier/WNafUtilities.h"
+#include "crypto/ec/multiplier/PointCurve.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 
@@ -167,7 +168,7 @@ bool TECAlgorithms::IsFpField(const std::shared_ptr<IFiniteField>& field) { retu
 
 std::shared_ptr<IECPoint> TECAlgorithms::SumOfTwoMultiplies(const std::shared_ptr<IECPoint>& P, const TBigInteger& a,
                                                             const std::shared_ptr<IECPoint>& Q, const TBigInteger& b) {
-    IECCurvePtr cp = P->GetCurve();
+    IECCurvePtr cp = multiplier_detail::CurveOf(P);
     IECPointPtr q = ImportPoint(cp, Q);
 
     auto glvEndomorphism = std::dynamic_pointer_cast<IGlvEndomorphism>(cp->GetEndomorphism());
@@ -211,7 +212,7 @@ void TECAlgorithms::MontgomeryTrick(std::vector<std::shared_ptr<IECFieldElement>
 
 std::shared_ptr<IECPoint> TECAlgorithms::ReferenceMultiply(const std::shared_ptr<IECPoint>& p, const TBigInteger& k) {
     TBigInteger x = k.Abs();
-    IECPointPtr q = p->GetCurve()->GetInfinity();
+    IECPointPtr q = multiplier_detail::CurveOf(p)->GetInfinity();
     IECPointPtr pp = p;
     const int32_t t = x.GetBitLength();
     if (t > 0) {
@@ -243,7 +244,7 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_
     auto infoQ = TWNafUtilities::Precompute(Q, minWidthQ, true);
 
     // Points used often enough carry comb tables, which beat the window NAF.
-    IECCurvePtr c = P->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(P);
     const int32_t combSize = TFixedPointUtilities::GetCombSize(c);
     if (!negK && !negL && k.GetBitLength() <= combSize && l.GetBitLength() <= combSize && infoP->IsPromoted() &&
         infoQ->IsPromoted()) {
@@ -302,7 +303,7 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickFixedPoint(const std::s
                                                                     const TBigInteger& k,
                                                                     const std::shared_ptr<IECPoint>& Q,
                                                                     const TBigInteger& l) {
-    IECCurvePtr c = P->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(P);
     const int32_t combSize = TFixedPointUtilities::GetCombSize(c);
     if (k.GetBitLength() > combSize || l.GetBitLength() > combSize)
         throw EInvalidOperationCryptoException("Fixed-Point Comb Doesn't Support Scalars Larger Than The Curve Order");
@@ -382,7 +383,7 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplSumOfMultipliesGlv(const std::vecto
     auto glvEndomorphism = std::dynamic_pointer_cast<IGlvEndomorphism>(endomorphism);
     if (!glvEndomorphism) throw EArgumentCryptoException("Invalid Endomorphism");
 
-    TBigInteger n = ps[0]->GetCurve()->GetOrder();
+    TBigInteger n = multiplier_detail::CurveOf(ps[0])->GetOrder();
     const size_t len = ps.size();
 
     std::vector<TBigInteger> abs(len << 1);

@@ -4,6 +4,7 @@
 #include "crypto/ec/curve/ECPoint.h"
 #include "crypto/ec/endo/ECEndomorphism.h"
 #include "crypto/ec/multiplier/PreCompInfo.h"
+#include "crypto/ec/multiplier/PointCurve.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 TEndoUtilities::TEndoCallback::TEndoCallback(const std::shared_ptr<IECEndomorphism>& endomorphism,
@@ -44,7 +45,7 @@ TBigInteger TEndoUtilities::CalculateB(const TBigInteger& k, const TBigInteger& 
 
 std::shared_ptr<IECPoint> TEndoUtilities::MapPoint(const std::shared_ptr<IECEndomorphism>& endomorphism,
                                                    const std::shared_ptr<IECPoint>& p) {
-    IECCurvePtr c = p->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(p);
     auto info = std::dynamic_pointer_cast<IEndoPreCompInfo>(
         c->Precompute(p, PRECOMP_NAME, std::make_shared<TEndoCallback>(endomorphism, p)));
     if (!info) throw EInvalidOperationCryptoException("Invalid Endomorphism Precomputation Record");

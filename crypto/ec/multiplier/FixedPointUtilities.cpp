@@ -1,4 +1,5 @@
 #include "crypto/ec/multiplier/FixedPointUtilities.h"
+#include "crypto/ec/multiplier/PointCurve.h"
 
 #include "crypto/ec/curve/ECCurve.h"
 #include "crypto/ec/curve/ECPoint.h"
@@ -57,7 +58,7 @@ std::shared_ptr<IFixedPointPreCompInfo> TFixedPointUtilities::GetFixedPointPreCo
 }
 
 std::shared_ptr<IFixedPointPreCompInfo> TFixedPointUtilities::Precompute(const std::shared_ptr<IECPoint>& p) {
-    IECCurvePtr c = p->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(p);
     auto info = c->Precompute(p, PRECOMP_NAME, std::make_shared<TFixedPointCallback>(p));
     auto result = std::dynamic_pointer_cast<IFixedPointPreCompInfo>(info);
     if (!result) throw EInvalidOperationCryptoException("Invalid Fixed-Point Precomputation Record");

@@ -10,6 +10,7 @@
 #include "crypto/ec/multiplier/EndoUtilities.h"
 #include "crypto/ec/multiplier/FixedPointUtilities.h"
 #include "crypto/ec/multiplier/WNafUtilities.h"
+#include "crypto/ec/multiplier/PointCurve.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "platform/Bytes.h"
@@ -18,7 +19,7 @@
 
 std::shared_ptr<IECPoint> TAbstractECMultiplier::Multiply(const std::shared_ptr<IECPoint>& p, const TBigInteger& k) {
     const int32_t sign = k.GetSignValue();
-    if (sign == 0 || p->GetIsInfinity()) return p->GetCurve()->GetInfinity();
+    if (sign == 0 || p->GetIsInfinity()) return multiplier_detail::CurveOf(p)->GetInfinity();
 
     IECPointPtr positive = MultiplyPositive(p, k.Abs());
     IECPointPtr result = sign > 0 ? positive : positive->Negate();
@@ -34,7 +35,7 @@ std::shared_ptr<IECPoint> TAbstractECMultiplier::CheckResult(const std::shared_p
 
 std::shared_ptr<IECPoint> TFixedPointCombMultiplier::MultiplyPositive(const std::shared_ptr<IECPoint>& p,
                                                                       const TBigInteger& k) {
-    IECCurvePtr c = p->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(p);
     const int32_t size = TFixedPointUtilities::GetCombSize(c);
     if (k.GetBitLength() > size)
         throw EInvalidOperationCryptoException(
@@ -107,7 +108,7 @@ std::shared_ptr<IECPoint> TWNafL2RMultiplier::MultiplyPositive(const std::shared
 
     std::vector<int32_t> wnaf = TWNafUtilities::GenerateCompactWindowNaf(width, k);
 
-    IECPointPtr R = p->GetCurve()->GetInfinity();
+    IECPointPtr R = multiplier_detail::CurveOf(p)->GetInfinity();
     size_t i = wnaf.size();
 
     // The top digit may be combined from two table entries to save doublings.

@@ -7,6 +7,7 @@
 #include "crypto/ec/curve/ECPoint.h"
 #include "crypto/ec/endo/ECEndomorphism.h"
 #include "crypto/ec/multiplier/ECAlgorithms.h"
+#include "crypto/ec/multiplier/PointCurve.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 // Digit forms, all least significant digit first:
@@ -244,20 +245,20 @@ void TWNafUtilities::ConfigureBasepoint(const std::shared_ptr<IECPoint>& p) {
 
 std::shared_ptr<IWNafPreCompInfo> TWNafUtilities::Precompute(const std::shared_ptr<IECPoint>& p, int32_t minWidth,
                                                              bool includeNegated) {
-    IECCurvePtr c = p->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(p);
     return AsWNaf(c->Precompute(p, PRECOMP_NAME, std::make_shared<TWNafCallback>(p, minWidth, includeNegated)));
 }
 
 std::shared_ptr<IWNafPreCompInfo> TWNafUtilities::PrecomputeWithPointMap(
     const std::shared_ptr<IECPoint>& p, const std::shared_ptr<IECPointMap>& pointMap,
     const std::shared_ptr<IWNafPreCompInfo>& fromWNaf, bool includeNegated) {
-    IECCurvePtr c = p->GetCurve();
+    IECCurvePtr c = multiplier_detail::CurveOf(p);
     return AsWNaf(
         c->Precompute(p, PRECOMP_NAME, std::make_shared<TPointMapCallback>(p, pointMap, fromWNaf, includeNegated)));
 }
 
 std::shared_ptr<IWNafPreCompInfo> TWNafUtilities::GetWNafPreCompInfo(const std::shared_ptr<IECPoint>& p) {
-    return GetWNafPreCompInfo(p->GetCurve()->GetPreCompInfo(p, PRECOMP_NAME));
+    return GetWNafPreCompInfo(multiplier_detail::CurveOf(p)->GetPreCompInfo(p, PRECOMP_NAME));
 }
 
 std::shared_ptr<IWNafPreCompInfo> TWNafUtilities::GetWNafPreCompInfo(const std::shared_ptr<IPreCompInfo>& preCompInfo) {
