@@ -458,3 +458,54 @@ TEST(Multipliers, DetachedPointIsRefusedEverywhere) {
     // Base-point configuration leaves a curve-less point alone.
     EXPECT_NO_THROW(TWNafUtilities::ConfigureBasepoint(d));
 }
+
+// Two-scalar sums at the edges: zero scalars, the point at infinity as either operand,
+// opposite points and scalars of n and above, on both secp256k1 curves (GLV path) and on
+// P-256 (window-NAF path). Each result equals the comb product of the combined scalar.
+TEST(ECAlgorithms, SumOfTwoMultipliesAtTheEdges) {
+    TFixedPointCombMultiplier comb;
+    struct TCurveCase {
+        IECPointPtr G;
+        TBigInteger n;
+    };
+    const TCurveCase curves[] = {{Custom()->GetG(), N()}, {Sec()->GetG(), N()}, {P256().G, P256().n}};
+    for (const auto& cc : curves) {
+        IECCurvePtr c = cc.G->GetCurve();
+        const TBigInteger d = BI("5EED");
+        IECPointPtr Q = comb.Multiply(cc.G, d)->Normalize();
+        struct TCase {
+            IECPointPtr p;
+            TBigInteger pk;  // scalar of p as a multiple of G
+            TBigInteger a;
+            IECPointPtr q;
+            TBigInteger qk;
+            TBigInteger b;
+        } cases[] = {
+            {cc.G, BI("1"), TBigInteger::Zero(), Q, d, TBigInteger::Zero()},
+            {cc.G, BI("1"), TBigInteger::Zero(), Q, d, BI("77")},
+            {cc.G, BI("1"), BI("77"), Q, d, TBigInteger::Zero()},
+            {c->GetInfinity(), TBigInteger::Zero(), BI("1234"), Q, d, BI("99")},
+            {cc.G, BI("1"), BI("1234"), c->GetInfinity(), TBigInteger::Zero(), BI("99")},
+            {cc.G, BI("1"), BI("42"), cc.G->Negate()->Normalize(), BI("-1"), BI("42")},
+            {cc.G, BI("1"), cc.n, Q, d, cc.n.Add(BI("3"))},
+            {cc.G, BI("1"), cc.n.Subtract(BI("1")), Q, d, BI("-5")},
+        };
+        // The cases with infinity run a few more times: repeated use promotes the records
+        // of both points (the curve's infinity included), which on P-256 selects the
+        // two-comb form, where infinity has no table.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < std::size(cases); ++i) order.push_back(i);
+        for (int r = 0; r < 5; ++r) order.insert(order.end(), {3, 4});
+        for (size_t i : order) {
+            const TCase& t = cases[i];
+            SCOPED_TRACE(i);
+            TBigInteger total = t.a.Multiply(t.pk).Add(t.b.Multiply(t.qk)).Mod(cc.n);
+            IECPointPtr want = comb.Multiply(cc.G, total);
+            IECPointPtr got = TECAlgorithms::SumOfTwoMultiplies(t.p, t.a, t.q, t.b);
+            EXPECT_EQ(got->GetIsInfinity(), want->GetIsInfinity());
+            if (!want->GetIsInfinity()) {
+                EXPECT_TRUE(got->Equals(want));
+            }
+        }
+    }
+}

@@ -243,11 +243,13 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_
     auto infoP = TWNafUtilities::Precompute(P, minWidthP, true);
     auto infoQ = TWNafUtilities::Precompute(Q, minWidthQ, true);
 
-    // Points used often enough carry comb tables, which beat the window NAF.
+    // Points used often enough carry comb tables, which beat the window NAF. The point at
+    // infinity has no comb table (its entries would all be infinite): it stays on the
+    // window form however often it is used.
     IECCurvePtr c = multiplier_detail::CurveOf(P);
     const int32_t combSize = TFixedPointUtilities::GetCombSize(c);
     if (!negK && !negL && k.GetBitLength() <= combSize && l.GetBitLength() <= combSize && infoP->IsPromoted() &&
-        infoQ->IsPromoted()) {
+        infoQ->IsPromoted() && !P->GetIsInfinity() && !Q->GetIsInfinity()) {
         return ImplShamirsTrickFixedPoint(P, k, Q, l);
     }
 

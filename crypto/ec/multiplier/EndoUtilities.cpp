@@ -17,6 +17,8 @@ std::shared_ptr<IPreCompInfo> TEndoUtilities::TEndoCallback::Precompute(const st
         return existing;
 
     IECPointPtr mappedPoint = Fendomorphism->GetPointMap()->Map(Fp);
+    // The point at infinity maps to itself; the record stored on Fp must not hold Fp.
+    if (mappedPoint.get() == Fp.get()) mappedPoint = multiplier_detail::DistinctCopy(Fp);
     auto result = std::make_shared<TEndoPreCompInfo>();
     result->SetEndomorphism(Fendomorphism);
     result->SetMappedPoint(mappedPoint);

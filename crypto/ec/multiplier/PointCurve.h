@@ -15,4 +15,13 @@ inline IECCurvePtr CurveOf(const std::shared_ptr<IECPoint>& p) {
     return c;
 }
 
+// A new point object with the same coordinates (and Z array) as p. A record cached on p
+// must never hold p itself: p -> map -> record -> p is a reference cycle that keeps the
+// point, and with it its curve, alive for ever. Group operations hand back their operand
+// where infinity is involved (2·O = O, O + P = P, -O = O), so a record of the point at
+// infinity would otherwise end up holding it.
+inline IECPointPtr DistinctCopy(const std::shared_ptr<IECPoint>& p) {
+    return CurveOf(p)->CreateRawPoint(p->RawXCoord(), p->RawYCoord(), p->GetZCoords(), p->GetIsCompressed());
+}
+
 }  // namespace multiplier_detail

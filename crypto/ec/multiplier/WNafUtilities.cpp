@@ -30,9 +30,18 @@ bool CheckExisting(const std::shared_ptr<IWNafPreCompInfo>& existingWNaf, int32_
            (!includeNegated || CheckTable(existingWNaf->GetPreCompNeg(), reqPreCompLen));
 }
 
-// A new point object with the same coordinates (and Z array) as p.
-IECPointPtr DistinctCopy(const IECPointPtr& p) {
-    return p->GetCurve()->CreateRawPoint(p->RawXCoord(), p->RawYCoord(), p->GetZCoords(), p->GetIsCompressed());
+// Replaces every reference to owner among the points of a record by one equal copy, so
+// that the record stored on owner never holds owner itself.
+void ReplaceOwner(const IECPointPtr& owner, TECPointArray& preComp, TECPointArray& preCompNeg, IECPointPtr& twiceP) {
+    IECPointPtr copy;
+    auto replace = [&](IECPointPtr& q) {
+        if (q.get() != owner.get()) return;
+        if (!copy) copy = multiplier_detail::DistinctCopy(owner);
+        q = copy;
+    };
+    for (auto& q : preComp) replace(q);
+    for (auto& q : preCompNeg) replace(q);
+    replace(twiceP);
 }
 
 
@@ -155,10 +164,6 @@ std::shared_ptr<IPreCompInfo> TWNafUtilities::TWNafCallback::Precompute(const st
         }
     }
 
-    // The record hangs off Fm_p, so it must not hold Fm_p itself (a reference cycle
-    // that would keep the point alive once its table is kept): use an equal copy.
-    if (!preComp.empty() && preComp[0].get() == Fm_p.get()) preComp[0] = DistinctCopy(Fm_p);
-
     if (Fm_includeNegated) {
         size_t pos = preCompNeg.size();
         if (pos < static_cast<size_t>(reqPreCompLen)) {
@@ -167,6 +172,10 @@ std::shared_ptr<IPreCompInfo> TWNafUtilities::TWNafCallback::Precompute(const st
         }
     }
 
+    // The record hangs off Fm_p, so it must not hold Fm_p itself (a reference cycle
+    // that would keep the point alive once its table is kept): use an equal copy. Besides
+    // the first entry, the point at infinity is its own double, triple and negation.
+    ReplaceOwner(Fm_p, preComp, preCompNeg, twiceP);
     result->SetPreComp(preComp);
     result->SetPreCompNeg(preCompNeg);
     result->SetTwice(twiceP);
@@ -195,19 +204,24 @@ std::shared_ptr<IPreCompInfo> TWNafUtilities::TPointMapCallback::Precompute(cons
     auto result = std::make_shared<TWNafPreCompInfo>();
     result->SetPromotionCountdown(FfromWNaf->GetPromotionCountdown());
 
-    IECPointPtr twiceP = FfromWNaf->GetTwice();
-    if (twiceP) result->SetTwice(FpointMap->Map(twiceP));
+    IECPointPtr twiceQ = FfromWNaf->GetTwice();
+    if (twiceQ) twiceQ = FpointMap->Map(twiceQ);
 
     TECPointArray preCompQ(preCompP.size());
     for (size_t i = 0; i < preCompP.size(); ++i) preCompQ[i] = FpointMap->Map(preCompP[i]);
+
+    TECPointArray preCompNegQ;
+    if (FIncludeNegated) {
+        preCompNegQ.resize(preCompQ.size());
+        for (size_t i = 0; i < preCompQ.size(); ++i) preCompNegQ[i] = preCompQ[i]->Negate();
+    }
+
+    // As for any record: never the point it is stored on.
+    ReplaceOwner(Fm_p, preCompQ, preCompNegQ, twiceQ);
+    result->SetTwice(twiceQ);
     result->SetPreComp(preCompQ);
     result->SetWidth(width);
-
-    if (FIncludeNegated) {
-        TECPointArray preCompNegQ(preCompQ.size());
-        for (size_t i = 0; i < preCompQ.size(); ++i) preCompNegQ[i] = preCompQ[i]->Negate();
-        result->SetPreCompNeg(preCompNegQ);
-    }
+    if (FIncludeNegated) result->SetPreCompNeg(preCompNegQ);
     return result;
 }
 
