@@ -509,3 +509,31 @@ TEST(ECAlgorithms, SumOfTwoMultipliesAtTheEdges) {
         }
     }
 }
+
+// A point used repeatedly is promoted and keeps its odd multiples; a later, longer scalar
+// widens the table from the kept entries. Every product stays right along the way, for
+// the window-NAF and GLV multipliers and on both secp256k1 curves.
+TEST(Multipliers, KeptTablesGrowCorrectly) {
+    TFixedPointCombMultiplier comb;
+    const TBigInteger d = BI("C0DE");  // P = d·G
+    const TBigInteger ks[] = {BI("5"), BI("3"), BI("7"), BI("B"), BI("D"), BI("1F2E3D4C5B6A"),
+                              N().Subtract(BI("3")), BI("F00D")};
+    for (const auto& x9 : {Custom(), Sec()}) {
+        IECCurvePtr c = x9->GetCurve();
+        for (int which = 0; which < 2; ++which) {
+            SCOPED_TRACE(which);
+            IECPointPtr P = c->DecodePoint(LibPublicKey(d));  // a fresh object: no records yet
+            std::unique_ptr<IECMultiplier> m;
+            if (which == 0) m = std::make_unique<TWNafL2RMultiplier>();
+            else m = std::make_unique<TGlvMultiplier>(c, Glv(c));
+            for (const TBigInteger& k : ks) {
+                SCOPED_TRACE(k.ToString(16));
+                EXPECT_EQ(Enc(m->Multiply(P, k)), LibPublicKey(k.Multiply(d).Mod(N())));
+            }
+            auto info = TWNafUtilities::GetWNafPreCompInfo(P);
+            ASSERT_NE(info, nullptr);
+            EXPECT_TRUE(info->IsPromoted());
+            EXPECT_FALSE(info->GetPreComp().empty());
+        }
+    }
+}
