@@ -426,6 +426,7 @@ void TMasterGen::BComPort1RxChar(int Count) {
         TBytes bytes(static_cast<size_t>(std::max(Count, 0)));
         const int got = BComPort1.Read(bytes.data(), Count);
         bytes.resize(static_cast<size_t>(std::max(got, 0)));
+        rxBytesRead_ += bytes.size();
         TRxResult result = Receiver.Receive(bytes.data(), bytes.size());
         ZeroBytes(bytes);
         switch (result.Kind) {

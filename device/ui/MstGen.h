@@ -100,6 +100,8 @@ public:
     void EndKeyRun();
     // A lamp's state ("On" or "Off").
     static bool LampOn(const QLabel* lamp);
+    // Bytes the receive handler has taken from the port so far.
+    uint64_t RxBytesRead() const { return rxBytesRead_; }
 
     // Pumps messages for ms milliseconds in 50 ms steps (less when done() holds).
     static void PumpFor(int ms, const std::function<bool()>& done = {});
@@ -119,6 +121,7 @@ private:
     QTimer streamWatchdog_;
     bool keyRun_ = false;
     int keyReplies_ = 0;  // key replies handled so far
+    uint64_t rxBytesRead_ = 0;
 };
 
 // The window, created at start-up and kept for the whole run.

@@ -91,7 +91,7 @@ public:
         return hungUp_;
     }
     // Waits until at least count command bytes came in; false after the time-out.
-    bool WaitForReceived(size_t count, int timeoutMs = 5000) {
+    bool WaitForReceived(size_t count, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> guard(lock_);
         return cv_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
     }

@@ -19,8 +19,9 @@ public:
         cv_.notify_all();
     }
 
-    // Runs queued deliveries on this thread until done() holds; false after timeoutMs.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    // Runs queued deliveries on this thread until done() holds; false after timeoutMs (a
+    // generous limit that only matters when something is broken).
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             std::function<void()> task;

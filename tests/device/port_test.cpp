@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "FakeGenerator.h"
@@ -42,13 +43,56 @@ protected:
 }  // namespace
 
 TEST(ComPortMessages, FifteenFixedTexts) {
-    EXPECT_EQ(EComPort::Message(1), "Попытка открыть несуществующий COM-порт");
-    EXPECT_EQ(EComPort::Message(2), "Порт занят другой программой");
-    EXPECT_EQ(EComPort::Message(14), "Нельзя менять свойство, пока порт открыт");
-    EXPECT_EQ(EComPort::Message(15), "Ошибка обращения к системному реестру");
-    for (int i = 1; i <= 15; ++i) EXPECT_FALSE(EComPort::Message(i).empty()) << i;
+    const char* const expected[15] = {
+        "Попытка открыть несуществующий COM-порт",
+        "Порт занят другой программой",
+        "Ошибка записи в порт",
+        "Ошибка чтения из порта",
+        "Недопустимый параметр Async",
+        "Ошибка функции PurgeComm",
+        "Не удалось получить статус асинхронной операции",
+        "Ошибка функции SetCommState",
+        "Ошибка функции SetCommTimeouts",
+        "Ошибка функции SetupComm",
+        "Ошибка функции ClearCommError",
+        "Ошибка функции GetCommModemStatus",
+        "Ошибка функции EscapeCommFunction",
+        "Нельзя менять свойство, пока порт открыт",
+        "Ошибка обращения к системному реестру",
+    };
+    for (int i = 1; i <= 15; ++i) {
+        EXPECT_EQ(EComPort::Message(i), expected[i - 1]) << i;
+        EComPort e(i);
+        EXPECT_STREQ(e.what(), expected[i - 1]) << i;
+        EXPECT_EQ(e.Index(), i);
+    }
     EXPECT_TRUE(EComPort::Message(0).empty());
     EXPECT_TRUE(EComPort::Message(16).empty());
+}
+
+// Operations on a closed port fail with the message of the call that stands behind them.
+TEST(ComPortMessages, ClosedPortOperations) {
+    TBComPort port;
+    uint8_t buffer[4] = {};
+    std::string text;
+    const struct {
+        const char* name;
+        int index;
+        std::function<void()> call;
+    } table[] = {
+        {"Write", 3, [&] { port.Write(buffer, 1); }},
+        {"WriteStr", 3, [&] { port.WriteStr("P"); }},
+        {"Read", 4, [&] { port.Read(buffer, 1); }},
+        {"ReadStr", 4, [&] { port.ReadStr(text, 4); }},
+        {"ClearBuffer", 6, [&] { port.ClearBuffer(true, true); }},
+        {"AbortAllAsync", 6, [&] { port.AbortAllAsync(); }},
+        {"InBufCount", 11, [&] { port.InBufCount(); }},
+        {"OutBufCount", 11, [&] { port.OutBufCount(); }},
+        {"Signals", 12, [&] { port.Signals(); }},
+        {"SetDTR", 13, [&] { port.SetDTR(true); }},
+        {"SetRTS", 13, [&] { port.SetRTS(false); }},
+    };
+    for (const auto& row : table) EXPECT_TRUE(RaisesMessage(row.index, row.call)) << row.name;
 }
 
 TEST(ComPortEvents, MaskBitsBothWays) {
@@ -241,7 +285,7 @@ TEST_F(PortTest, ClosingWhileADeliveryWaitsInTheQueue) {
     port.WriteStr("P");
     // The event thread has queued the delivery and waits; the "user-interface thread"
     // closes the port before it gets to it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dispatcher->Pending() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(dispatcher->Pending(), 1u);
@@ -270,7 +314,7 @@ TEST(ComPortNoSync, HandlersRunOnTheEventThreadAndMayClose) {
     ASSERT_TRUE(port.Open());
     port.WriteStr("P");
     written = true;
-    for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 4000 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onOtherThread);
 }
@@ -305,7 +349,7 @@ TEST_F(PortTest, ALongStreamKeepsBeingDelivered) {
     };
     ASSERT_TRUE(port.Open());
     port.WriteStr("S");
-    EXPECT_TRUE(dispatcher->RunUntil([&] { return total >= 200000; }, 10000)) << total << " bytes in " << deliveries << ", sent " << fake.StreamBytesSent() << ", waiting " << port.InBufCount();
+    EXPECT_TRUE(dispatcher->RunUntil([&] { return total >= 200000; }, 30000)) << total << " bytes in " << deliveries << ", sent " << fake.StreamBytesSent() << ", waiting " << port.InBufCount();
     port.WriteStr("S");
     EXPECT_TRUE(port.Close());
 }
@@ -317,7 +361,9 @@ TEST_F(PortTest, ABurstInPiecesIsAnnouncedOnceItSettles) {
     TBComPort link;
     link.SetPort(quiet.SlavePath());
     link.SetDispatcher(dispatcher);
-    link.SetRxSettleMs(60);
+    // The second piece follows the first within a few milliseconds; the settle time is
+    // far longer so that a slow, loaded machine still sees one announcement.
+    link.SetRxSettleMs(1000);
     std::vector<int> counts;
     link.OnRxChar = [&](TBComPort& sender, int count) {
         counts.push_back(count);

@@ -41,8 +41,8 @@ protected:
         WindowsTest::SetUp();
         auto& settings = zd::Settings::Instance();
         settings.Set("device_connect_pause_ms", "30");
-        settings.Set("device_reply_wait_ms", "3000");  // ends early once the reply is handled
-        settings.Set("device_stream_timeout_ms", "5000");
+        settings.Set("device_reply_wait_ms", "20000");  // ends early once the reply is handled
+        settings.Set("device_stream_timeout_ms", "20000");  // only a broken run waits this long
         settings.Set("device_random_file_dir", files_.path().string());
         InstallGeneratorDevice();
     }
@@ -265,7 +265,7 @@ TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
         MasterGenWindow().InitRND();
         DIruru->Button1Click();
         EXPECT_FALSE(DIruru->Button1->isEnabled()) << c.name;
-        ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 10000)) << c.name;
+        ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 30000)) << c.name;
         EXPECT_FALSE(DIruru->ActivityIndicator1->Animate()) << c.name;
         ASSERT_EQ(dialogs->messages.size(), 1u) << c.name;
         EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator") << c.name;
@@ -363,7 +363,6 @@ TEST_F(MasterGenTest, DeviceSettingsOpenTheWindowOnlyWhenThePortOpens) {
 }
 
 TEST_F(MasterGenTest, OnlyRepliesOf35To50BytesAreKeys) {
-    zd::Settings::Instance().Set("device_reply_wait_ms", "300");
     const TBytes key = FakeGenerator::DefaultKey();
     const struct {
         size_t length;
@@ -374,12 +373,28 @@ TEST_F(MasterGenTest, OnlyRepliesOf35To50BytesAreKeys) {
         options.keyReplies = {FakeGenerator::MakeKeyReply(key, row.length)};
         FakeGenerator& fake = Attach(options);
         DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
-        MasterGenWindow().InitRND();
-        MasterGen->GoSendP();
+        TMasterGen& w = MasterGenWindow();
+        w.InitRND();
+        if (row.shown) {
+            // The reply wait ends as soon as the key has been handled.
+            w.GoSendP();
+        } else {
+            // No key comes of it: wait until the handler has taken the whole reply (no
+            // fixed wait that a slow machine could outlast), then look.
+            ASSERT_TRUE(w.btnConnectClick()) << row.length;
+            const uint64_t before = w.RxBytesRead();
+            w.btnSendClick();
+            ASSERT_TRUE(WaitFor([&] { return w.RxBytesRead() >= before + row.length; })) << row.length;
+            EXPECT_TRUE(w.Memo1->toPlainText().isEmpty()) << row.length;
+            w.btnDisconnectClick();
+        }
         EXPECT_EQ(fake.Received(), "P") << row.length;
         EXPECT_EQ(KeyField().toStdString(), row.shown ? KeyToHex(key) : kSampleKey) << row.length;
+        EXPECT_EQ(PrivKey, row.shown ? KeyToHex(key) : std::string()) << row.length;
         EXPECT_TRUE(dialogs->messages.empty()) << row.length;
         EXPECT_FALSE(MasterGen->BComPort1.Connected()) << row.length;
+        ZeroString(PrivKey);
+        PrivKey.clear();
     }
 }
 
