@@ -143,3 +143,21 @@ TEST(GlvEndomorphism, SplitVectorsMustHoldTwoInitialisedValues) {
     EXPECT_EQ(ok.GetG1().GetInt32Value(), 10);
     EXPECT_EQ(ok.GetBits(), 8);
 }
+
+// The endomorphism turns beta into a field element of its curve, whose range check
+// rejects a beta outside [0, p).
+TEST(GlvEndomorphism, BetaOutsideTheFieldIsRejected) {
+    auto good = CreateSecP256K1GlvParameters();
+    auto curve = TSecP256K1Curve::Create();
+    for (const TBigInteger& beta : {Big(P()), Big(Add(P(), Ui(5))), TBigInteger::ValueOf(-1)}) {
+        auto params = std::make_shared<TGlvTypeBParameters>(beta, good->GetLambda(), good->GetSplitParams());
+        try {
+            TGlvTypeBEndomorphism endo(curve, params);
+            FAIL() << beta.ToString(16);
+        } catch (const EArgumentCryptoException& e) {
+            EXPECT_STREQ(e.what(), "Value Invalid for SecP256K1FieldElement \"x\"");
+        }
+    }
+    auto params = std::make_shared<TGlvTypeBParameters>(Big(Sub(P(), Ui(1))), good->GetLambda(), good->GetSplitParams());
+    EXPECT_NO_THROW(TGlvTypeBEndomorphism(curve, params));
+}
