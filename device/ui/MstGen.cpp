@@ -564,7 +564,9 @@ void GetKeyFromStreamRND(TBytes& BytesFromFile) {
         DisplayPrivateKey(hex, CurrentTimeStamp(), made.Rate.MinPercent);
     }
     ZeroString(hex);
+    // "Generate" comes back whether or not the generator window still exists.
     if (MasterGen) MasterGen->EndKeyRun();
+    else if (DIruru) DIruru->Button1->setEnabled(true);
     try {
         if (MasterGen) MasterGen->btnDisconnectClick();
     } catch (...) {

@@ -98,6 +98,9 @@ TEST_F(MasterGenTest, WindowStartsDisconnectedWithItsControls) {
 TEST_F(MasterGenTest, GenerateMakesAKeyFromTheDeviceStream) {
     FakeGenerator& fake = Attach();
     DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    ASSERT_NE(FormKeyList, nullptr);
+    const std::vector<std::string> listBefore = FormKeyList->PrivList;
+    const int rowsBefore = FormKeyList->StringGrid1->RowCount();
     DIruru->Button1Click();
     // The stream runs; the button stays disabled and the indicator turns meanwhile.
     EXPECT_FALSE(DIruru->Button1->isEnabled());
@@ -118,6 +121,9 @@ TEST_F(MasterGenTest, GenerateMakesAKeyFromTheDeviceStream) {
     // The fake's frames are well mixed: the rate is above 99 % (C locale in tests).
     EXPECT_TRUE(GradientProgress->ProgressText().startsWith("99.")) << GradientProgress->ProgressText().toStdString();
     EXPECT_TRUE(PrivKey.empty());  // the stream route leaves PrivKey alone
+    // ... and does not put its key into the key list.
+    EXPECT_EQ(FormKeyList->PrivList, listBefore);
+    EXPECT_EQ(FormKeyList->StringGrid1->RowCount(), rowsBefore);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_TRUE(dialogs->okBackTexts.empty());  // not the network path
     // "S" started the stream and "S" stopped it; the link is closed.
@@ -171,6 +177,52 @@ TEST_F(MasterGenTest, OutOfRangeKeysAreAskedAgain) {
     EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_FALSE(MasterGen->BComPort1.Connected());
+}
+
+// The range test of a device key and its display: the rate text keeps its decimal comma
+// whatever the user's locale; refused keys leave the field and PrivKey alone.
+TEST_F(MasterGenTest, DeviceKeyRangeAndFullRateInEveryLocale) {
+    zd::Settings::Instance().Set("device_key_retry_limit", "0");  // refused: no retry, a message
+    const std::string below = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140";
+    const struct {
+        const char* name;
+        std::string hex;
+        bool shown;
+    } keys[] = {
+        {"zero", std::string(64, '0'), false},
+        {"group order", kGroupOrder, false},
+        {"all ones", std::string(64, 'F'), false},
+        {"one", std::string(63, '0') + "1", true},
+        {"group order - 1", below, true},
+    };
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const auto& row : keys) {
+            const std::string what = locale.name().toStdString() + " " + row.name;
+            dialogs->messages.clear();
+            ZeroString(PrivKey);
+            PrivKey.clear();
+            DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+            OnKeyReady(Hex(row.hex));
+            if (!row.shown) {
+                EXPECT_EQ(KeyField().toStdString(), kSampleKey) << what;
+                EXPECT_TRUE(PrivKey.empty()) << what;
+                ASSERT_EQ(dialogs->messages.size(), 1u) << what;
+                EXPECT_EQ(dialogs->messages[0], "Failed to reconnect to hardware RND") << what;
+                continue;
+            }
+            EXPECT_TRUE(dialogs->messages.empty()) << what;
+            EXPECT_EQ(KeyField().toStdString(), row.hex) << what;
+            EXPECT_EQ(PrivKey, row.hex) << what;
+            EXPECT_FALSE(DIruru->EditTimeStamp->text().isEmpty()) << what;
+            EXPECT_TRUE(DIruru->PanelRate->isVisibleTo(DIruru)) << what;
+            ASSERT_NE(GradientProgress, nullptr) << what;
+            EXPECT_EQ(GradientProgress->Position(), 100) << what;
+            EXPECT_EQ(GradientProgress->ProgressText(), "99,999999%") << what;
+        }
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(MasterGenTest, RetriesOfOutOfRangeKeysAreBounded) {
