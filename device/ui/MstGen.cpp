@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <chrono>
 #include <filesystem>
@@ -539,15 +540,26 @@ void OnKeyReady(const TBytes& GDat) {
         ZeroString(hex);
         return;
     }
-    // The key with a full rate: the bar runs to 99 without pauses and ends at 100.
-    DIruru->DisplayKey(hex, CurrentTimeStamp(), 100.0);
+    // The key with a full rate. The main window puts the key, its time stamp and a new
+    // bar on display; with a rate of 99 its own animation ends at once at position 0,
+    // where the bar draws nothing. The bar then runs from 0 to 99 without pauses, letting
+    // the queue run at each step, and ends at 100 with the fixed text (a decimal comma in
+    // every locale).
+    DIruru->DisplayKey(hex, CurrentTimeStamp(), 99.0);
     DIruru->FinishRateAnimation();
-    if (GradientProgress) {
-        GradientProgress->SetPosition(100);
-        GradientProgress->SetProgressText(QStringLiteral("99,999999%"));
-    }
-    zd::ProcessMessages();
     ZeroString(hex);
+    // Another display may replace (and free) the bar while the queue runs.
+    QPointer<TGradientProgress> bar = GradientProgress;
+    for (int step = bar ? bar->Min() : 100; step < 100 && bar; ++step) {
+        bar->SetPosition(step);
+        bar->SetProgressText(QString::number(step) + QLatin1Char('%'));
+        zd::ProcessMessages();
+    }
+    if (bar) {
+        bar->SetPosition(100);
+        bar->SetProgressText(QStringLiteral("99,999999%"));
+        zd::ProcessMessages();
+    }
 }
 
 void GetKeyFromStreamRND(TBytes& BytesFromFile) {

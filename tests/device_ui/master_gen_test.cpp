@@ -204,6 +204,8 @@ TEST_F(MasterGenTest, DeviceKeyRangeAndFullRateInEveryLocale) {
             ZeroString(PrivKey);
             PrivKey.clear();
             DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+            const int pumpedBefore = pump->processed;
+            const size_t sleepsBefore = pump->sleeps.size();
             OnKeyReady(Hex(row.hex));
             if (!row.shown) {
                 EXPECT_EQ(KeyField().toStdString(), kSampleKey) << what;
@@ -220,6 +222,9 @@ TEST_F(MasterGenTest, DeviceKeyRangeAndFullRateInEveryLocale) {
             ASSERT_NE(GradientProgress, nullptr) << what;
             EXPECT_EQ(GradientProgress->Position(), 100) << what;
             EXPECT_EQ(GradientProgress->ProgressText(), "99,999999%") << what;
+            // The bar steps 0..99, letting the queue run at each step, then once more at 100.
+            EXPECT_GE(pump->processed - pumpedBefore, 101) << what;
+            EXPECT_EQ(pump->sleeps.size(), sleepsBefore) << what;  // no pauses
         }
     }
     QLocale::setDefault(QLocale::c());
