@@ -1,6 +1,7 @@
 // secp256k1 curve, point arithmetic and lookup table, checked against OpenSSL.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "SecpTestSupport.h"
@@ -299,4 +300,32 @@ TEST(SecP256K1LookupTable, SelectionFormsAgree) {
             }
         }
     }
+}
+
+// A table made directly must hold exactly eight limbs per entry (and have its curve), so
+// that Lookup never reads past the array.
+TEST(SecP256K1LookupTable, ConstructorChecksTheArrayAgainstTheSize) {
+    auto curve = TSecP256K1Curve::Create();
+    struct Case {
+        std::shared_ptr<const TSecP256K1Curve> outer;
+        size_t limbs;
+        int32_t size;
+    } bad[] = {{curve, 8, 2}, {curve, 24, 2}, {curve, 15, 2}, {curve, 0, -1}, {nullptr, 16, 2}};
+    for (const auto& c : bad) {
+        try {
+            TSecP256K1Curve::TSecP256K1LookupTable t(c.outer, std::vector<uint64_t>(c.limbs), c.size);
+            FAIL() << c.limbs << " " << c.size;
+        } catch (const EArgumentCryptoException& e) {
+            EXPECT_STREQ(e.what(), "Table Does Not Match its Size, \"size\"");
+        }
+    }
+    // G as the only entry.
+    std::vector<uint64_t> g(8);
+    auto gx = ToWords(Gx(), 8), gy = ToWords(Gy(), 8);
+    std::memcpy(g.data(), gx.data(), 32);
+    std::memcpy(g.data() + 4, gy.data(), 32);
+    TSecP256K1Curve::TSecP256K1LookupTable one(curve, g, 1);
+    EXPECT_EQ(one.GetSize(), 1);
+    EXPECT_TRUE(one.Lookup(0)->Equals(curve->CreatePoint(TBigInteger::Create(Hex(Gx()), 16),
+                                                         TBigInteger::Create(Hex(Gy()), 16))));
 }

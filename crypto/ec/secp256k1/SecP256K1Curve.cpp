@@ -202,7 +202,11 @@ TBigInteger TSecP256K1Curve::GetQ() const { return Fq; }
 
 TSecP256K1Curve::TSecP256K1LookupTable::TSecP256K1LookupTable(const std::shared_ptr<const TSecP256K1Curve>& outer,
                                                               std::vector<uint64_t> table, int32_t size)
-    : Fm_outer(outer), Fm_table(std::move(table)), Fm_size(size) {}
+    : Fm_outer(outer), Fm_table(std::move(table)), Fm_size(size) {
+    // Lookup reads size entries of eight limbs: a shorter array would be read past its end.
+    if (!Fm_outer || size < 0 || Fm_table.size() != static_cast<size_t>(size) * 8)
+        throw EArgumentCryptoException("Table Does Not Match its Size, \"size\"");
+}
 
 void TSecP256K1Curve::TSecP256K1LookupTable::CheckIndex(int32_t index) const {
     if (index < 0 || index >= Fm_size) throw EArgumentOutOfRangeCryptoException("Lookup Index out of Range, \"index\"");

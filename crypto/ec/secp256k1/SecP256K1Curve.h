@@ -18,6 +18,8 @@ public:
     // four 64-bit limbs each, the same memory as the words).
     class TSecP256K1LookupTable : public TAbstractECLookupTable {
     public:
+        // table must hold exactly 8·size limbs and outer must be given, else
+        // EArgumentCryptoException "Table Does Not Match its Size, \"size\"".
         TSecP256K1LookupTable(const std::shared_ptr<const TSecP256K1Curve>& outer, std::vector<uint64_t> table,
                               int32_t size);
         int32_t GetSize() const override { return Fm_size; }
