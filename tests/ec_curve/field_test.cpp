@@ -177,6 +177,34 @@ TEST(FpFieldElement, ModReduceOfWideAndNegativeValues) {
     }
 }
 
+// ModMult forms the product on words and folds it at once for word-aligned moduli with a
+// small residue; operands up to the full word width (also >= q) and negative ones (which
+// take the integer path) must all agree with GMP.
+TEST(FpFieldElement, ModMultOfFullWidthAndNegativeOperands) {
+    std::mt19937_64 rng(5);
+    for (const auto& m : Moduli()) {
+        SCOPED_TRACE(m.name);
+        auto e = El(m.q, TBigInteger::One());
+        const int bits = m.q.GetBitLength();
+        const int wordBits = (bits + 31) / 32 * 32;
+        const TBigInteger allOnes = TBigInteger::One().ShiftLeft(wordBits).Subtract(TBigInteger::One());
+        std::vector<TBigInteger> xs{TBigInteger::Zero(), TBigInteger::One(), m.q.Subtract(TBigInteger::One()), m.q,
+                                    allOnes, TBigInteger::One().ShiftLeft(bits - 1)};
+        for (int i = 0; i < 24; ++i) xs.push_back(RandomBig(rng, wordBits));
+        for (size_t i = 0; i < xs.size(); ++i) {
+            for (size_t j = i; j < xs.size(); j += 3) {
+                for (const TBigInteger& a : {xs[i], xs[i].Negate()}) {
+                    const TBigInteger& b = xs[j];
+                    Mpz ma(a), mb(b), mq(m.q), r;
+                    mpz_mul(r.v, ma.v, mb.v);
+                    mpz_mod(r.v, r.v, mq.v);
+                    EXPECT_TRUE(e->ModMult(a, b).Equals(r.Big())) << a.ToString(16) << " * " << b.ToString(16);
+                }
+            }
+        }
+    }
+}
+
 TEST(FpFieldElement, HalvingAndDoubling) {
     const TBigInteger q = Hex(P256().p);
     auto e = El(q, TBigInteger::One());

@@ -1,6 +1,7 @@
 #include "crypto/ec/field/FpFieldElement.h"
 
 #include <cstring>
+#include <string.h>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,8 @@ TBigInteger TFpFieldElement::ModInverse(const TBigInteger& x) const {
 }
 
 TBigInteger TFpFieldElement::ModMult(const TBigInteger& x1, const TBigInteger& x2) const {
+    TBigInteger folded;
+    if (MultiplyFoldOnWords(x1, x2, folded)) return folded;
     return ModReduce(x1.Multiply(x2));
 }
 
@@ -144,49 +147,40 @@ TBigInteger TFpFieldElement::ModReduce(const TBigInteger& xIn) const {
     return x;
 }
 
-bool TFpFieldElement::FoldOnWords(TBigInteger& x) const {
-    // The same folding as below (2^qLen = r mod q) done on 32-bit words in place, for
-    // word-aligned moduli with a residue of at most 64 bits (secp256k1: r = 2^32 + 977).
-    // Returns false when the value or modulus does not fit this form.
-    const int32_t qLen = Fq.GetBitLength();
-    if ((qLen & 31) != 0 || Fr.GetBitLength() > 64) return false;
-    const int32_t n = qLen >> 5;
-    constexpr int32_t kMax = 40;
-    int32_t len = x.GetMagnitudeLength();
-    if (n > 16 || len > kMax - 4) return false;
+namespace {
 
-    uint32_t z[kMax] = {};
-    if (len > 0) std::memcpy(z, x.GetWordsLE(), static_cast<size_t>(len) * 4u);
-    const uint64_t r = static_cast<uint64_t>(Fr.GetInt64Value());
-    const uint64_t r0 = static_cast<uint32_t>(r), r1 = r >> 32;
+// Scratch size of the word folding, in 32-bit words.
+constexpr int32_t kFoldMax = 40;
 
+// Folds the len-word value in z (least significant word first; the words of z from len
+// on are zero) with 2^(32n) = r (mod q) until it is below 2^(32n), subtracts q while it is
+// not below q, and returns the result. The scratch words are wiped.
+TBigInteger FoldWords(uint32_t (&z)[kFoldMax], int32_t len, int32_t n, const uint32_t* q, uint64_t r) {
+    uint32_t hi[kFoldMax];
+    int32_t hiUsed = 0;
     while (len > n) {
         // z = lo + hi * r, where lo = z[0..n) and hi = z[n..len).
-        uint32_t hi[kMax];
         const int32_t hiLen = len - n;
         std::memcpy(hi, z + n, static_cast<size_t>(hiLen) * 4u);
-        std::memset(z + n, 0, static_cast<size_t>(kMax - n) * 4u);
-        for (const auto& [factor, shift] : {std::pair<uint64_t, int32_t>{r0, 0}, {r1, 1}}) {
-            if (factor == 0) continue;
-            uint64_t carry = 0;
-            int32_t i = 0;
-            for (; i < hiLen; ++i) {
-                carry += static_cast<uint64_t>(z[i + shift]) + static_cast<uint64_t>(hi[i]) * factor;
-                z[i + shift] = static_cast<uint32_t>(carry);
-                carry >>= 32;
-            }
-            for (int32_t k = i + shift; carry != 0; ++k) {
-                carry += z[k];
-                z[k] = static_cast<uint32_t>(carry);
-                carry >>= 32;
-            }
+        std::memset(z + n, 0, static_cast<size_t>(hiLen) * 4u);
+        if (hiLen > hiUsed) hiUsed = hiLen;
+        unsigned __int128 carry = 0;
+        int32_t i = 0;
+        for (; i < hiLen; ++i) {
+            carry += static_cast<unsigned __int128>(hi[i]) * r + z[i];
+            z[i] = static_cast<uint32_t>(carry);
+            carry >>= 32;
         }
-        len = kMax;
+        for (; carry != 0; ++i) {
+            carry += z[i];
+            z[i] = static_cast<uint32_t>(carry);
+            carry >>= 32;
+        }
+        len = i > n ? i : n;
         while (len > 0 && z[len - 1] == 0) --len;
     }
 
-    // Now z < 2^qLen; subtract q while z >= q.
-    const uint32_t* q = Fq.GetWordsLE();
+    // Now z < 2^(32n); subtract q while z >= q.
     for (;;) {
         int32_t cmp = 0;
         for (int32_t i = n - 1; i >= 0 && cmp == 0; --i) cmp = z[i] < q[i] ? -1 : (z[i] > q[i] ? 1 : 0);
@@ -199,10 +193,168 @@ bool TFpFieldElement::FoldOnWords(TBigInteger& x) const {
         }
     }
 
-    std::vector<uint32_t> mag(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) mag[static_cast<size_t>(i)] = z[n - 1 - i];
-    x = TBigInteger::Create(1, mag, true);
-    SecureZero(z, sizeof(z));
+    uint8_t bytes[4 * kFoldMax];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = z[n - 1 - i];
+        bytes[4 * i] = static_cast<uint8_t>(w >> 24);
+        bytes[4 * i + 1] = static_cast<uint8_t>(w >> 16);
+        bytes[4 * i + 2] = static_cast<uint8_t>(w >> 8);
+        bytes[4 * i + 3] = static_cast<uint8_t>(w);
+    }
+    TBigInteger x = TBigInteger::Create(1, bytes, static_cast<size_t>(4 * n));
+    explicit_bzero(bytes, static_cast<size_t>(4 * n));
+    explicit_bzero(z, static_cast<size_t>(n) * 4u);
+    if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 4u);
+    return x;
+}
+
+// The same on 64-bit limbs for an even word count (m = n / 2 limbs): z holds len limbs,
+// the limbs of z from len on are zero.
+constexpr int32_t kFoldMax64 = kFoldMax / 2;
+
+TBigInteger FoldLimbs(uint64_t (&z)[kFoldMax64], int32_t len, int32_t m, const uint64_t* q, uint64_t r) {
+    uint64_t hi[kFoldMax64];
+    int32_t hiUsed = 0;
+    while (len > m) {
+        const int32_t hiLen = len - m;
+        std::memcpy(hi, z + m, static_cast<size_t>(hiLen) * 8u);
+        std::memset(z + m, 0, static_cast<size_t>(hiLen) * 8u);
+        if (hiLen > hiUsed) hiUsed = hiLen;
+        unsigned __int128 carry = 0;
+        int32_t i = 0;
+        for (; i < hiLen; ++i) {
+            carry += static_cast<unsigned __int128>(hi[i]) * r + z[i];
+            z[i] = static_cast<uint64_t>(carry);
+            carry >>= 64;
+        }
+        for (; carry != 0; ++i) {
+            carry += z[i];
+            z[i] = static_cast<uint64_t>(carry);
+            carry >>= 64;
+        }
+        len = i > m ? i : m;
+        while (len > 0 && z[len - 1] == 0) --len;
+    }
+
+    for (;;) {
+        int32_t cmp = 0;
+        for (int32_t i = m - 1; i >= 0 && cmp == 0; --i) cmp = z[i] < q[i] ? -1 : (z[i] > q[i] ? 1 : 0);
+        if (cmp < 0) break;
+        uint64_t borrow = 0;
+        for (int32_t i = 0; i < m; ++i) {
+            const unsigned __int128 d =
+                static_cast<unsigned __int128>(z[i]) - q[i] - borrow;
+            z[i] = static_cast<uint64_t>(d);
+            borrow = static_cast<uint64_t>(d >> 64) & 1u;
+        }
+    }
+
+    uint8_t bytes[8 * kFoldMax64];
+    for (int32_t i = 0; i < m; ++i) {
+        const uint64_t w = z[m - 1 - i];
+        for (int32_t k = 0; k < 8; ++k) bytes[8 * i + k] = static_cast<uint8_t>(w >> (56 - 8 * k));
+    }
+    TBigInteger x = TBigInteger::Create(1, bytes, static_cast<size_t>(8 * m));
+    explicit_bzero(bytes, static_cast<size_t>(8 * m));
+    explicit_bzero(z, static_cast<size_t>(m) * 8u);
+    if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 8u);
+    return x;
+}
+
+// Little-endian 32-bit words to 64-bit limbs (len words, len even or the top word alone).
+void WordsToLimbs(const uint32_t* w, int32_t len, uint64_t* limbs) {
+    for (int32_t i = 0; 2 * i < len; ++i) {
+        const uint64_t lo = w[2 * i];
+        const uint64_t hi = 2 * i + 1 < len ? w[2 * i + 1] : 0u;
+        limbs[i] = lo | (hi << 32);
+    }
+}
+
+}  // namespace
+
+bool TFpFieldElement::CanFoldOnWords() const {
+    // Word-aligned moduli with a positive residue of at most 64 bits (secp256k1:
+    // r = 2^32 + 977), at most 16 words.
+    const int32_t qLen = Fq.GetBitLength();
+    return Fr.GetSignValue() > 0 && (qLen & 31) == 0 && qLen <= 512 && Fr.GetBitLength() <= 64;
+}
+
+bool TFpFieldElement::FoldOnWords(TBigInteger& x) const {
+    // The same folding as in ModReduce (2^qLen = r mod q) done on 32-bit words, for
+    // word-aligned moduli with a residue of at most 64 bits. Returns false when the value
+    // or modulus does not fit this form.
+    if (!CanFoldOnWords()) return false;
+    const int32_t n = Fq.GetBitLength() >> 5;
+    const int32_t len = x.GetMagnitudeLength();
+    if (len > kFoldMax - 4) return false;
+
+    const uint64_t r = static_cast<uint64_t>(Fr.GetInt64Value());
+    if ((n & 1) == 0) {
+        uint64_t q64[kFoldMax64 / 2];
+        uint64_t z[kFoldMax64] = {};
+        WordsToLimbs(Fq.GetWordsLE(), n, q64);
+        if (len > 0) WordsToLimbs(x.GetWordsLE(), len, z);
+        x = FoldLimbs(z, (len + 1) >> 1, n >> 1, q64, r);
+        return true;
+    }
+    uint32_t z[kFoldMax] = {};
+    if (len > 0) std::memcpy(z, x.GetWordsLE(), static_cast<size_t>(len) * 4u);
+    x = FoldWords(z, len, n, Fq.GetWordsLE(), r);
+    return true;
+}
+
+bool TFpFieldElement::MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteger& x2, TBigInteger& out) const {
+    // x1 * x2 formed on words in place and folded at once (no intermediate integer).
+    if (!CanFoldOnWords() || x1.GetSignValue() < 0 || x2.GetSignValue() < 0) return false;
+    const int32_t n = Fq.GetBitLength() >> 5;
+    const int32_t len1 = x1.GetMagnitudeLength(), len2 = x2.GetMagnitudeLength();
+    if (len1 > n || len2 > n) return false;
+
+    const uint32_t* a = x1.GetWordsLE();
+    const uint32_t* b = x2.GetWordsLE();
+    const uint64_t r = static_cast<uint64_t>(Fr.GetInt64Value());
+
+    if ((n & 1) == 0) {
+        // 64-bit limbs: a quarter of the word products (secp256k1: 4 x 4 limbs).
+        const int32_t m = n >> 1;
+        const int32_t l1 = (len1 + 1) >> 1, l2 = (len2 + 1) >> 1;
+        uint64_t a64[kFoldMax64 / 2], b64[kFoldMax64 / 2], q64[kFoldMax64 / 2];
+        WordsToLimbs(a, len1, a64);
+        WordsToLimbs(b, len2, b64);
+        WordsToLimbs(Fq.GetWordsLE(), n, q64);
+        uint64_t z[kFoldMax64] = {};
+        for (int32_t i = 0; i < l1; ++i) {
+            unsigned __int128 carry = 0;
+            const unsigned __int128 ai = a64[i];
+            for (int32_t j = 0; j < l2; ++j) {
+                carry += ai * b64[j] + z[i + j];
+                z[i + j] = static_cast<uint64_t>(carry);
+                carry >>= 64;
+            }
+            z[i + l2] = static_cast<uint64_t>(carry);
+        }
+        int32_t len = l1 + l2;
+        while (len > 0 && z[len - 1] == 0) --len;
+        out = FoldLimbs(z, len, m, q64, r);
+        explicit_bzero(a64, sizeof(a64));
+        explicit_bzero(b64, sizeof(b64));
+        return true;
+    }
+
+    uint32_t z[kFoldMax] = {};
+    for (int32_t i = 0; i < len1; ++i) {
+        uint64_t carry = 0;
+        const uint64_t ai = a[i];
+        for (int32_t j = 0; j < len2; ++j) {
+            carry += ai * b[j] + z[i + j];
+            z[i + j] = static_cast<uint32_t>(carry);
+            carry >>= 32;
+        }
+        z[i + len2] = static_cast<uint32_t>(carry);
+    }
+    int32_t len = len1 + len2;
+    while (len > 0 && z[len - 1] == 0) --len;
+    out = FoldWords(z, len, n, Fq.GetWordsLE(), r);
     return true;
 }
 

@@ -59,7 +59,9 @@ public:
 
 private:
     std::shared_ptr<TFpFieldElement> Make(const TBigInteger& x) const;
+    bool CanFoldOnWords() const;
     bool FoldOnWords(TBigInteger& x) const;
+    bool MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteger& x2, TBigInteger& out) const;
 
     TBigInteger Fq;
     TBigInteger Fr;
