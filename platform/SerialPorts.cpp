@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -23,9 +24,19 @@ std::optional<TSerialPortOverride>& Override() {
     return value;
 }
 
-// The 8250 driver registers a fixed number of slots whether or not a UART is there; a
-// slot without one reports the port type "unknown".
-bool Is8250WithoutUart(const std::string& devicePath) {
+// Serial-core drivers (8250 above all) register a fixed number of slots whether or not a
+// UART is there; a slot without one reports the port type "unknown" (0). The type is read
+// from the entry's "type" attribute, whatever driver the entry names (newer kernels put a
+// generic port driver between the entry and the 8250 driver), so that listing never opens
+// a port (opening raises the modem lines of whatever device is attached). Only an 8250
+// entry without the attribute is asked itself.
+bool SlotWithoutUart(const std::filesystem::path& entry, const std::string& devicePath, bool is8250) {
+    {
+        std::ifstream typeFile(entry / "type");
+        long type = -1;
+        if (typeFile >> type) return type == PORT_UNKNOWN;
+    }
+    if (!is8250) return false;
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;  // cannot tell (no permission): keep it
     serial_struct info{};
@@ -51,20 +62,25 @@ std::vector<std::string> ListSerialPorts() {
             return ports;
         }
     }
+    return ListSerialPortsIn("/sys/class/tty", "/dev");
+}
+
+std::vector<std::string> ListSerialPortsIn(const std::string& classDir, const std::string& deviceDir) {
     namespace fs = std::filesystem;
     std::vector<std::string> ports;
     std::error_code ec;
-    fs::directory_iterator it(fs::path("/sys/class/tty"), ec);
+    fs::directory_iterator it(fs::path(classDir), ec);
     if (ec) throw std::runtime_error("serial port list unavailable");
     for (const fs::directory_entry& entry : it) {
         std::error_code ignored;
         const fs::path deviceLink = entry.path() / "device";
         if (!fs::exists(deviceLink, ignored)) continue;  // virtual terminals, ptys
         const std::string name = entry.path().filename().string();
-        const std::string devicePath = "/dev/" + name;
+        const std::string devicePath = (fs::path(deviceDir) / name).string();
         if (!fs::exists(devicePath, ignored)) continue;
         fs::path driver = fs::read_symlink(deviceLink / "driver", ignored);
-        if (!ignored && driver.filename() == "serial8250" && Is8250WithoutUart(devicePath)) continue;
+        const bool is8250 = !ignored && driver.filename() == "serial8250";
+        if (SlotWithoutUart(entry.path(), devicePath, is8250)) continue;
         ports.push_back(devicePath);
     }
     std::sort(ports.begin(), ports.end());

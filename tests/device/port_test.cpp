@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "QueueDispatcher.h"
 #include "device/core/BCPort.h"
 #include "platform/SerialPorts.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -133,6 +136,52 @@ TEST(ComPortList, MachineListHoldsOnlyDeviceBackedPorts) {
         EXPECT_NE(p, fake.SlavePath());
         EXPECT_EQ(p.find("pts"), std::string::npos) << p;
     }
+}
+
+// The listing over a folder tree laid out like the kernel's: entries without a device
+// (virtual terminals, pseudo-terminals), without a device node, and 8250 slots whose
+// type attribute says "no UART" are left out, without any port being opened.
+TEST(ComPortList, ClassFolderRules) {
+    namespace fs = std::filesystem;
+    TempDir root;
+    const fs::path classDir = root.path() / "class";
+    const fs::path devDir = root.path() / "dev";
+    fs::create_directories(devDir);
+    const struct {
+        const char* name;
+        bool device;
+        const char* driver;  // null: no driver link
+        const char* type;    // null: no type attribute
+        bool node;
+        bool listed;
+    } entries[] = {
+        {"ttyS0", true, "serial8250", "4", true, true},
+        {"ttyS1", true, "serial8250", "0", true, false},   // slot without a UART
+        {"ttyS10", true, "serial8250", "4", true, true},
+        {"ttyS2", true, "serial8250", nullptr, true, true},  // no attribute: kept (the node is no tty)
+        {"ttyS3", true, "port", "0", true, false},         // newer kernels: generic port driver
+        {"ttyS4", true, "port", "4", true, true},
+        {"ttyUSB0", true, nullptr, nullptr, true, true},
+        {"ttyACM0", true, "cdc_acm", nullptr, false, false},  // no device node
+        {"tty1", false, nullptr, nullptr, true, false},       // no device behind it
+        {"ptmx", false, nullptr, nullptr, true, false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& e : entries) {
+        const fs::path entry = classDir / e.name;
+        fs::create_directories(entry);
+        if (e.device) fs::create_directories(entry / "device");
+        if (e.driver) fs::create_symlink(fs::path("../../bus/drivers") / e.driver, entry / "device" / "driver");
+        if (e.type) std::ofstream(entry / "type") << e.type << "\n";
+        if (e.node) std::ofstream(devDir / e.name) << "";
+        if (e.listed) expected.push_back((devDir / e.name).string());
+    }
+    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> listed = zd::ListSerialPortsIn(classDir.string(), devDir.string());
+    EXPECT_EQ(listed, expected);
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(fs::path(listed[1]).filename(), "ttyS10");  // text order: ttyS10 before ttyS2
+    EXPECT_THROW(zd::ListSerialPortsIn((root.path() / "none").string(), devDir.string()), std::runtime_error);
 }
 
 TEST(ComPortOpen, MissingAndBusyPorts) {
