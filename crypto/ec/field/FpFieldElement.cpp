@@ -249,13 +249,15 @@ TBigInteger FoldLimbs(uint64_t (&z)[kFoldMax64], int32_t len, int32_t m, const u
         }
     }
 
-    uint8_t bytes[8 * kFoldMax64];
+    // Magnitude words, most significant first (leading zero words are dropped by Create).
+    std::vector<uint32_t> mag(static_cast<size_t>(2 * m));
     for (int32_t i = 0; i < m; ++i) {
         const uint64_t w = z[m - 1 - i];
-        for (int32_t k = 0; k < 8; ++k) bytes[8 * i + k] = static_cast<uint8_t>(w >> (56 - 8 * k));
+        mag[static_cast<size_t>(2 * i)] = static_cast<uint32_t>(w >> 32);
+        mag[static_cast<size_t>(2 * i + 1)] = static_cast<uint32_t>(w);
     }
-    TBigInteger x = TBigInteger::Create(1, bytes, static_cast<size_t>(8 * m));
-    explicit_bzero(bytes, static_cast<size_t>(8 * m));
+    TBigInteger x = TBigInteger::Create(1, mag, true);
+    explicit_bzero(mag.data(), mag.size() * 4u);
     explicit_bzero(z, static_cast<size_t>(m) * 8u);
     if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 8u);
     return x;
