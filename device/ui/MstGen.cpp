@@ -428,6 +428,7 @@ void TMasterGen::BComPort1RxChar(int Count) {
         const int got = BComPort1.Read(bytes.data(), Count);
         bytes.resize(static_cast<size_t>(std::max(got, 0)));
         rxBytesRead_ += bytes.size();
+        const size_t collectedBefore = Receiver.MS.size();
         TRxResult result = Receiver.Receive(bytes.data(), bytes.size());
         ZeroBytes(bytes);
         switch (result.Kind) {
@@ -438,7 +439,10 @@ void TMasterGen::BComPort1RxChar(int Count) {
             case TRxKind::StreamComplete:
                 if (result.FileMode)
                     ProgressBar1->setValue(static_cast<int>(std::min<size_t>(result.Collected, kStreamRunBytes)));
-                RestartWatchdog();
+                // Only a read that added random bytes counts as progress: a line that
+                // keeps delivering bytes in which no frame pair fits (a wrong rate or
+                // device) must still time out.
+                if (result.Collected > collectedBefore) RestartWatchdog();
                 zd::ProcessMessages();
                 if (result.Kind == TRxKind::StreamComplete) FinishStreamRun(result);
                 break;

@@ -6,8 +6,8 @@
 // window, a stream run becomes a key or the file "RandomByte.dat".
 //
 // Pauses come from settings so tests run fast: device_connect_pause_ms (2600),
-// device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream that stops
-// delivering for that long closes the link), device_key_retry_limit (5: out-of-range keys
+// device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream run that collects
+// no random bytes for that long closes the link), device_key_retry_limit (5: out-of-range keys
 // asked again in a row), device_random_file_dir (empty: the current directory),
 // device_rx_settle_ms (2: received bytes are announced once a burst has settled).
 #include <QCheckBox>
@@ -90,7 +90,7 @@ public:
     void ButtonCreatRandomByteFileClick();
     void BComPort1RxChar(int Count);
 
-    // A stream run delivered nothing new for device_stream_timeout_ms: the link closes,
+    // A stream run collected no random bytes for device_stream_timeout_ms: the link closes,
     // "No connection to RNG Generator" is shown and a waiting "Generate" gets its button
     // back.
     void StreamTimedOut();

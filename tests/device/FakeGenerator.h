@@ -38,6 +38,7 @@ public:
         bool strayLeadingByte = false;  // one byte 0x7E before the first frame of a stream
         size_t framesPerWrite = 2;    // frames handed to the pty in one write
         size_t hangUpAfterBytes = 0;  // 0: never; else close the line after this much stream
+        bool invalidFrames = false;   // streams frames whose last byte is not 0x00 (no pair ever fits)
     };
 
     FakeGenerator() : FakeGenerator(Options()) {}
@@ -164,6 +165,7 @@ private:
                 }
                 for (size_t i = 0; i < options_.framesPerWrite; ++i) {
                     TBytes f = Frame(nextFrame++);
+                    if (options_.invalidFrames) f[34] = 0x01;
                     out.insert(out.end(), f.begin(), f.end());
                 }
             }

@@ -315,8 +315,13 @@ TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
     silent.silent = true;
     FakeGenerator::Options hangsUp;
     hangsUp.hangUpAfterBytes = 7000;
+    // Bytes keep coming but no frame pair ever fits (a wrong rate, a wrong device): the run
+    // makes no progress and times out too.
+    FakeGenerator::Options garbage;
+    garbage.invalidFrames = true;
     zd::Settings::Instance().Set("device_stream_timeout_ms", "300");
-    for (const Case& c : {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp}}) {
+    for (const Case& c : {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp},
+                          Case{"streams no valid pair", garbage}}) {
         dialogs->messages.clear();
         Attach(c.options);
         MasterGenWindow().InitRND();
