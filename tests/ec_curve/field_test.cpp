@@ -182,7 +182,15 @@ TEST(FpFieldElement, ModReduceOfWideAndNegativeValues) {
 // take the integer path) must all agree with GMP.
 TEST(FpFieldElement, ModMultOfFullWidthAndNegativeOperands) {
     std::mt19937_64 rng(5);
-    for (const auto& m : Moduli()) {
+    std::vector<ModulusCase> moduli = Moduli();
+    // Folding moduli that need not be prime (ModMult does not care): the largest 64-bit
+    // residue, r = 1, three limbs, eight limbs.
+    const TBigInteger one = TBigInteger::One();
+    moduli.push_back({"2^256 - (2^64 - 59)", one.ShiftLeft(256).Subtract(one.ShiftLeft(64).Subtract(TBigInteger::ValueOf(59))), 1});
+    moduli.push_back({"2^256 - 1", one.ShiftLeft(256).Subtract(one), 1});
+    moduli.push_back({"P-192 p", Hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFF"), 1});
+    moduli.push_back({"2^512 - 569", one.ShiftLeft(512).Subtract(TBigInteger::ValueOf(569)), 1});
+    for (const auto& m : moduli) {
         SCOPED_TRACE(m.name);
         auto e = El(m.q, TBigInteger::One());
         const int bits = m.q.GetBitLength();

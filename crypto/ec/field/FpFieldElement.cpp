@@ -208,6 +208,21 @@ TBigInteger FoldWords(uint32_t (&z)[kFoldMax], int32_t len, int32_t n, const uin
     return x;
 }
 
+// Builds the integer from m limbs (least significant first) and wipes them.
+TBigInteger LimbsToBigInteger(uint64_t* z, int32_t m) {
+    // Magnitude words, most significant first (leading zero words are dropped by Create).
+    std::vector<uint32_t> mag(static_cast<size_t>(2 * m));
+    for (int32_t i = 0; i < m; ++i) {
+        const uint64_t w = z[m - 1 - i];
+        mag[static_cast<size_t>(2 * i)] = static_cast<uint32_t>(w >> 32);
+        mag[static_cast<size_t>(2 * i + 1)] = static_cast<uint32_t>(w);
+    }
+    TBigInteger x = TBigInteger::Create(1, mag, true);
+    explicit_bzero(mag.data(), mag.size() * 4u);
+    explicit_bzero(z, static_cast<size_t>(m) * 8u);
+    return x;
+}
+
 // The same on 64-bit limbs for an even word count (m = n / 2 limbs): z holds len limbs,
 // the limbs of z from len on are zero.
 constexpr int32_t kFoldMax64 = kFoldMax / 2;
@@ -249,18 +264,58 @@ TBigInteger FoldLimbs(uint64_t (&z)[kFoldMax64], int32_t len, int32_t m, const u
         }
     }
 
-    // Magnitude words, most significant first (leading zero words are dropped by Create).
-    std::vector<uint32_t> mag(static_cast<size_t>(2 * m));
-    for (int32_t i = 0; i < m; ++i) {
-        const uint64_t w = z[m - 1 - i];
-        mag[static_cast<size_t>(2 * i)] = static_cast<uint32_t>(w >> 32);
-        mag[static_cast<size_t>(2 * i + 1)] = static_cast<uint32_t>(w);
-    }
-    TBigInteger x = TBigInteger::Create(1, mag, true);
-    explicit_bzero(mag.data(), mag.size() * 4u);
-    explicit_bzero(z, static_cast<size_t>(m) * 8u);
+    TBigInteger x = LimbsToBigInteger(z, m);
     if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 8u);
     return x;
+}
+
+// a * b mod q for M-limb operands (zero-padded), q with a residue r = 2^(64M) - q below
+// 2^64, in fixed-size loops the compiler unrolls (M = 4: 256-bit moduli like secp256k1).
+template <int M>
+TBigInteger MultiplyFoldFixed(const uint64_t* a, const uint64_t* b, const uint64_t* q, uint64_t r) {
+    static_assert(M >= 3, "the folds below assume at least three limbs");
+    uint64_t z[2 * M] = {};
+    for (int i = 0; i < M; ++i) {
+        unsigned __int128 c = 0;
+        const unsigned __int128 ai = a[i];
+        for (int j = 0; j < M; ++j) {
+            c += ai * b[j] + z[i + j];
+            z[i + j] = static_cast<uint64_t>(c);
+            c >>= 64;
+        }
+        z[i + M] = static_cast<uint64_t>(c);
+    }
+    // t = lo + hi * r: below 2^(64M) * (r + 1), so the carry limb is below 2^64.
+    uint64_t t[M];
+    unsigned __int128 c = 0;
+    for (int i = 0; i < M; ++i) {
+        c += static_cast<unsigned __int128>(z[M + i]) * r + z[i];
+        t[i] = static_cast<uint64_t>(c);
+        c >>= 64;
+    }
+    // Fold the carry limb (and the at most one bit that this leaves) the same way.
+    while (c != 0) {
+        unsigned __int128 d = static_cast<unsigned __int128>(static_cast<uint64_t>(c)) * r;
+        for (int i = 0; i < M; ++i) {
+            d += t[i];
+            t[i] = static_cast<uint64_t>(d);
+            d >>= 64;
+        }
+        c = d;
+    }
+    for (;;) {
+        int cmp = 0;
+        for (int i = M - 1; i >= 0 && cmp == 0; --i) cmp = t[i] < q[i] ? -1 : (t[i] > q[i] ? 1 : 0);
+        if (cmp < 0) break;
+        uint64_t borrow = 0;
+        for (int i = 0; i < M; ++i) {
+            const unsigned __int128 d = static_cast<unsigned __int128>(t[i]) - q[i] - borrow;
+            t[i] = static_cast<uint64_t>(d);
+            borrow = static_cast<uint64_t>(d >> 64) & 1u;
+        }
+    }
+    explicit_bzero(z, sizeof(z));
+    return LimbsToBigInteger(t, M);
 }
 
 // Little-endian 32-bit words to 64-bit limbs (len words, len even or the top word alone).
@@ -320,10 +375,16 @@ bool TFpFieldElement::MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteg
         // 64-bit limbs: a quarter of the word products (secp256k1: 4 x 4 limbs).
         const int32_t m = n >> 1;
         const int32_t l1 = (len1 + 1) >> 1, l2 = (len2 + 1) >> 1;
-        uint64_t a64[kFoldMax64 / 2], b64[kFoldMax64 / 2], q64[kFoldMax64 / 2];
+        uint64_t a64[kFoldMax64 / 2] = {}, b64[kFoldMax64 / 2] = {}, q64[kFoldMax64 / 2];
         WordsToLimbs(a, len1, a64);
         WordsToLimbs(b, len2, b64);
         WordsToLimbs(Fq.GetWordsLE(), n, q64);
+        if (m == 4) {
+            out = MultiplyFoldFixed<4>(a64, b64, q64, r);
+            explicit_bzero(a64, sizeof(a64));
+            explicit_bzero(b64, sizeof(b64));
+            return true;
+        }
         uint64_t z[kFoldMax64] = {};
         for (int32_t i = 0; i < l1; ++i) {
             unsigned __int128 carry = 0;
