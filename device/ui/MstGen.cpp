@@ -255,7 +255,14 @@ void TMasterGen::SendP() {
 void TMasterGen::StartStreamMode() {
     if (!BComPort1.Connected()) return;
     Receiver.StreamMode = true;
-    BComPort1.WriteStr("S");
+    try {
+        BComPort1.WriteStr("S");
+    } catch (...) {
+        // The device cannot be reached: no run starts, the link is reset and the port's
+        // message goes to the caller.
+        btnDisconnectClick();
+        throw;
+    }
     RestartWatchdog();
 }
 
@@ -273,7 +280,12 @@ bool TMasterGen::GoSendS() {
         return false;
     }
     keyRun_ = true;
-    CreateRNDStream();
+    try {
+        CreateRNDStream();
+    } catch (...) {
+        keyRun_ = false;
+        throw;
+    }
     return true;
 }
 
@@ -463,7 +475,12 @@ void TMasterGen::BComPort1RxChar(int Count) {
 
 void TMasterGen::FinishStreamRun(TRxResult& result) {
     streamWatchdog_.stop();
-    if (BComPort1.Connected()) BComPort1.WriteStr("S");
+    try {
+        if (BComPort1.Connected()) BComPort1.WriteStr("S");
+    } catch (const EComPort&) {
+        // A device that went away cannot be stopped; the run's bytes are complete and
+        // are used all the same (a key run ends with the link closed).
+    }
     if (result.FileMode) {
         try {
             const std::string folder = zd::Settings::Instance().GetString("device_random_file_dir", "");

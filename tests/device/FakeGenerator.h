@@ -96,6 +96,11 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         return cv_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
     }
+    // Hangs up the line now (from the test thread); HungUp() tells when it is done.
+    void HangUp() {
+        std::lock_guard<std::mutex> guard(lock_);
+        hangUpNow_ = true;
+    }
     // Sends bytes as they are, in one write (from the test thread).
     void SendRaw(const TBytes& bytes) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -152,6 +157,14 @@ private:
             bool streaming;
             {
                 std::lock_guard<std::mutex> guard(lock_);
+                if (hangUpNow_ && !hungUp_) {
+                    hungUp_ = true;
+                    ::close(master_);
+                    master_ = -1;
+                    ::close(slave_);
+                    slave_ = -1;
+                    out.clear();
+                }
                 streaming = streaming_ && !hungUp_;
                 if (!pendingRaw_.empty()) {
                     out.insert(out.end(), pendingRaw_.begin(), pendingRaw_.end());
@@ -230,4 +243,5 @@ private:
     size_t streamBytes_ = 0;
     bool streaming_ = false;
     bool hungUp_ = false;
+    bool hangUpNow_ = false;
 };

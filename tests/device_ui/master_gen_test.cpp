@@ -306,6 +306,24 @@ TEST_F(MasterGenTest, FailedFileWriteIsReportedAndResetsTheLink) {
     EXPECT_TRUE(w.btnConnect->isEnabled());
 }
 
+TEST_F(MasterGenTest, StreamThatCannotBeStartedResetsTheLink) {
+    FakeGenerator& fake = Attach();
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    fake.HangUp();
+    ASSERT_TRUE(WaitFor([&] { return fake.HungUp(); }));
+    try {
+        w.ButtonCreatRandomByteFileClick();
+        FAIL() << "the start of the stream reached a hung-up line";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.Index(), 3);
+    }
+    EXPECT_FALSE(w.Receiver.StreamMode);
+    EXPECT_FALSE(w.BComPort1.Connected());
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+    EXPECT_FALSE(w.KeyRunActive());
+}
+
 TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
     struct Case {
         const char* name;
