@@ -1,5 +1,6 @@
 #include "crypto/ec/field/FpFieldElement.h"
 
+#include <bit>
 #include <cstring>
 #include <string.h>
 #include <utility>
@@ -371,20 +372,28 @@ bool TFpFieldElement::MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteg
     const uint32_t* b = x2.GetWordsLE();
     const uint64_t r = static_cast<uint64_t>(Fr.GetInt64Value());
 
+    if (n == 8) {
+        // 256-bit moduli (secp256k1): four 64-bit limbs; on this little-endian target two
+        // consecutive 32-bit words are one limb, so the words are copied as they are.
+        static_assert(std::endian::native == std::endian::little);
+        uint64_t ab[8] = {};
+        uint64_t q4[4];
+        if (len1 > 0) std::memcpy(ab, a, static_cast<size_t>(len1) * 4u);
+        if (len2 > 0) std::memcpy(ab + 4, b, static_cast<size_t>(len2) * 4u);
+        std::memcpy(q4, Fq.GetWordsLE(), sizeof(q4));
+        out = MultiplyFoldFixed<4>(ab, ab + 4, q4, r);
+        explicit_bzero(ab, sizeof(ab));
+        return true;
+    }
+
     if ((n & 1) == 0) {
-        // 64-bit limbs: a quarter of the word products (secp256k1: 4 x 4 limbs).
+        // 64-bit limbs: a quarter of the word products.
         const int32_t m = n >> 1;
         const int32_t l1 = (len1 + 1) >> 1, l2 = (len2 + 1) >> 1;
         uint64_t a64[kFoldMax64 / 2] = {}, b64[kFoldMax64 / 2] = {}, q64[kFoldMax64 / 2];
         WordsToLimbs(a, len1, a64);
         WordsToLimbs(b, len2, b64);
         WordsToLimbs(Fq.GetWordsLE(), n, q64);
-        if (m == 4) {
-            out = MultiplyFoldFixed<4>(a64, b64, q64, r);
-            explicit_bzero(a64, sizeof(a64));
-            explicit_bzero(b64, sizeof(b64));
-            return true;
-        }
         uint64_t z[kFoldMax64] = {};
         for (int32_t i = 0; i < l1; ++i) {
             unsigned __int128 carry = 0;
