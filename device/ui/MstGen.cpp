@@ -245,7 +245,13 @@ void TMasterGen::GConnect() {
 void TMasterGen::SendP() {
     if (!BComPort1.Connected()) return;
     const int repliesBefore = keyReplies_;
-    BComPort1.WriteStr("P");
+    try {
+        BComPort1.WriteStr("P");
+    } catch (...) {
+        // The device cannot be reached: the link is closed all the same.
+        btnDisconnectClick();
+        throw;
+    }
     // The reply is parsed and handled while the messages are pumped; the wait ends early
     // once it has been handled.
     PumpFor(SettingMs("device_reply_wait_ms", 400), [&] { return keyReplies_ != repliesBefore; });

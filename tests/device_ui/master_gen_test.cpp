@@ -322,6 +322,15 @@ TEST_F(MasterGenTest, StreamThatCannotBeStartedResetsTheLink) {
     EXPECT_FALSE(w.BComPort1.Connected());
     EXPECT_TRUE(w.btnConnect->isEnabled());
     EXPECT_FALSE(w.KeyRunActive());
+
+    // "P" to a hung-up line: raised, and the link is closed as after a reply.
+    FakeGenerator& second = Attach();
+    w.InitRND();
+    ASSERT_TRUE(w.btnConnectClick());
+    second.HangUp();
+    ASSERT_TRUE(WaitFor([&] { return second.HungUp(); }));
+    EXPECT_THROW(w.SendP(), EComPort);
+    EXPECT_FALSE(w.BComPort1.Connected());
 }
 
 TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
