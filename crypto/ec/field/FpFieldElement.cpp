@@ -30,6 +30,14 @@ TFpFieldElement::TFpFieldElement(const TBigInteger& q, const TBigInteger& r, con
     Fx = x;
 }
 
+TFpFieldElement::TFpFieldElement(const TBigInteger& q, const TBigInteger& r, TBigInteger&& x) {
+    if (!x.GetIsInitialized() || x.GetSignValue() < 0 || x.CompareTo(q) >= 0)
+        throw EArgumentCryptoException("Value Invalid in Fp Field Element, \" x \"");
+    Fq = q;
+    Fr = r;
+    Fx = std::move(x);
+}
+
 std::shared_ptr<TFpFieldElement> TFpFieldElement::Create(const TBigInteger& q, const TBigInteger& x) {
     return std::make_shared<TFpFieldElement>(q, x);
 }
@@ -41,6 +49,10 @@ std::shared_ptr<TFpFieldElement> TFpFieldElement::Create(const TBigInteger& q, c
 
 std::shared_ptr<TFpFieldElement> TFpFieldElement::Make(const TBigInteger& x) const {
     return std::make_shared<TFpFieldElement>(Fq, Fr, x);
+}
+
+std::shared_ptr<TFpFieldElement> TFpFieldElement::Make(TBigInteger&& x) const {
+    return std::make_shared<TFpFieldElement>(Fq, Fr, std::move(x));
 }
 
 TBigInteger TFpFieldElement::CalculateResidue(const TBigInteger& p) {

@@ -13,6 +13,8 @@ public:
     // x uninitialised, negative or >= q raises EArgumentCryptoException
     // "Value Invalid in Fp Field Element, \" x \"".
     TFpFieldElement(const TBigInteger& q, const TBigInteger& r, const TBigInteger& x);
+    // The same, taking over x.
+    TFpFieldElement(const TBigInteger& q, const TBigInteger& r, TBigInteger&& x);
 
     static std::shared_ptr<TFpFieldElement> Create(const TBigInteger& q, const TBigInteger& x);
     static std::shared_ptr<TFpFieldElement> Create(const TBigInteger& q, const TBigInteger& r, const TBigInteger& x);
@@ -59,6 +61,7 @@ public:
 
 private:
     std::shared_ptr<TFpFieldElement> Make(const TBigInteger& x) const;
+    std::shared_ptr<TFpFieldElement> Make(TBigInteger&& x) const;
     bool CanFoldOnWords() const;
     bool FoldOnWords(TBigInteger& x) const;
     bool MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteger& x2, TBigInteger& out) const;
