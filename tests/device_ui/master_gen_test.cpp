@@ -87,6 +87,15 @@ TEST_F(MasterGenTest, WindowStartsDisconnectedWithItsControls) {
     EXPECT_EQ(w.Edit1->text(), "P");
     EXPECT_EQ(w.Label6->text(), "Do not disconnect the external device!");
     EXPECT_EQ(w.ButtonCreatRandomByteFile->text(), "Create ByteFile");
+    const std::pair<QAbstractButton*, const char*> captions[] = {
+        {w.cbSetRTS, "Set RTS"}, {w.cbSetDTR, "Set DTR"}, {w.cbCRLF, "CR+LF"},
+        {w.btnSend, "Send"},     {w.btnClear, "Clear Memo"},
+    };
+    for (const auto& [button, caption] : captions) EXPECT_EQ(button->text(), caption);
+    EXPECT_TRUE(w.Label6->font().bold());
+    EXPECT_FALSE(w.Label6->isVisibleTo(&w));
+    EXPECT_FALSE(w.ButtonCreatRandomByteFile->isVisibleTo(&w));
+    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
     EXPECT_FALSE(w.btnDisconnect->isEnabled());
     EXPECT_FALSE(w.Edit1->isEnabled());
     EXPECT_FALSE(w.Memo1->isEnabled());
@@ -172,8 +181,9 @@ TEST_F(MasterGenTest, OutOfRangeKeysAreAskedAgain) {
     DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
     MasterGenWindow().GoSendP();
     // Zero, then the group order are refused (each time from inside the receive handler,
-    // which disconnects and asks again); the third key is shown.
+    // which disconnects, pauses 450 ms and asks again); the third key is shown.
     EXPECT_EQ(fake.Received(), "PPP");
+    EXPECT_EQ(std::count(pump->sleeps.begin(), pump->sleeps.end(), 450), 2);
     EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_FALSE(MasterGen->BComPort1.Connected());
