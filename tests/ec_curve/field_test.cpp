@@ -213,6 +213,45 @@ TEST(FpFieldElement, ModMultOfFullWidthAndNegativeOperands) {
     }
 }
 
+// ModAdd and ModSubtract correct by q once (256-bit moduli on limbs when both operands
+// are reduced): reduced pairs agree with GMP, unreduced ones keep the one-correction
+// result (x1 + x2 - q once, x1 - x2 + q once).
+TEST(FpFieldElement, ModAddAndModSubtractCorrectOnce) {
+    std::mt19937_64 rng(9);
+    const TBigInteger one = TBigInteger::One();
+    for (const TBigInteger& q : {Hex(Secp256k1().p), Hex(P256().p), Hex("1FFFFFFFFFFFFFFF")}) {
+        SCOPED_TRACE(q.ToString(16));
+        auto e = El(q, one);
+        const int bits = q.GetBitLength();
+        std::vector<TBigInteger> reduced{TBigInteger::Zero(), one, q.Subtract(one), q.ShiftRight(1),
+                                         q.ShiftRight(1).Add(one)};
+        for (int i = 0; i < 8; ++i) reduced.push_back(RandomBig(rng, bits).Mod(q));
+        Mpz mq(q);
+        for (const TBigInteger& a : reduced) {
+            for (const TBigInteger& b : reduced) {
+                Mpz ma(a), mb(b), sum, diff;
+                mpz_add(sum.v, ma.v, mb.v);
+                mpz_mod(sum.v, sum.v, mq.v);
+                mpz_sub(diff.v, ma.v, mb.v);
+                mpz_mod(diff.v, diff.v, mq.v);
+                EXPECT_TRUE(e->ModAdd(a, b).Equals(sum.Big())) << a.ToString(16) << " + " << b.ToString(16);
+                EXPECT_TRUE(e->ModSubtract(a, b).Equals(diff.Big())) << a.ToString(16) << " - " << b.ToString(16);
+            }
+        }
+        const TBigInteger allOnes = one.ShiftLeft((bits + 31) / 32 * 32).Subtract(one);
+        for (const TBigInteger& a : {q, q.Add(one), allOnes}) {
+            for (const TBigInteger& b : {TBigInteger::Zero(), one, q, allOnes}) {
+                TBigInteger sum = a.Add(b);
+                if (sum.CompareTo(q) >= 0) sum = sum.Subtract(q);
+                TBigInteger diff = b.Subtract(a);
+                if (diff.GetSignValue() < 0) diff = diff.Add(q);
+                EXPECT_TRUE(e->ModAdd(a, b).Equals(sum)) << a.ToString(16) << " + " << b.ToString(16);
+                EXPECT_TRUE(e->ModSubtract(b, a).Equals(diff)) << b.ToString(16) << " - " << a.ToString(16);
+            }
+        }
+    }
+}
+
 TEST(FpFieldElement, HalvingAndDoubling) {
     const TBigInteger q = Hex(P256().p);
     auto e = El(q, TBigInteger::One());

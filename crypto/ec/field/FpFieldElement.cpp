@@ -223,8 +223,10 @@ TBigInteger FoldWords(uint32_t (&z)[kFoldMax], int32_t len, int32_t n, const uin
 
 // Builds the integer from m limbs (least significant first) and wipes them.
 TBigInteger LimbsToBigInteger(uint64_t* z, int32_t m) {
-    // Magnitude words, most significant first (leading zero words are dropped by Create).
-    std::vector<uint32_t> mag(static_cast<size_t>(2 * m));
+    // Magnitude words, most significant first (leading zero words are dropped by Create),
+    // in a per-thread scratch vector that is reused (and wiped) instead of allocated.
+    thread_local std::vector<uint32_t> mag;
+    mag.resize(static_cast<size_t>(2 * m));
     for (int32_t i = 0; i < m; ++i) {
         const uint64_t w = z[m - 1 - i];
         mag[static_cast<size_t>(2 * i)] = static_cast<uint32_t>(w >> 32);
