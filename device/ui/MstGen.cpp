@@ -260,6 +260,7 @@ void TMasterGen::SendP() {
 
 void TMasterGen::StartStreamMode() {
     if (!BComPort1.Connected()) return;
+    tailUntil_ = {};
     Receiver.StreamMode = true;
     try {
         BComPort1.WriteStr("S");
@@ -384,6 +385,7 @@ void TMasterGen::btnDisconnectClick() {
     if (!BComPort1.Close()) return;
     // The link is closed: an interrupted run is dropped and the key lines go with it.
     streamWatchdog_.stop();
+    tailUntil_ = {};
     Receiver.Reset();
     Memo1->clear();
     SetConnectedControls(false);
@@ -446,6 +448,11 @@ void TMasterGen::BComPort1RxChar(int Count) {
         const int got = BComPort1.Read(bytes.data(), Count);
         bytes.resize(static_cast<size_t>(std::max(got, 0)));
         rxBytesRead_ += bytes.size();
+        if (!Receiver.StreamMode && std::chrono::steady_clock::now() < tailUntil_) {
+            // Frames the device sent before it took the stop: not a reply to anything.
+            ZeroBytes(bytes);
+            return;
+        }
         const size_t collectedBefore = Receiver.MS.size();
         TRxResult result = Receiver.Receive(bytes.data(), bytes.size());
         ZeroBytes(bytes);
@@ -501,6 +508,11 @@ void TMasterGen::FinishStreamRun(TRxResult& result) {
         ZeroBytes(result.Stream);
         ButtonCreatRandomByteFile->setEnabled(true);
         Message(QStringLiteral("RandomByte.dat complited"));
+        // The link stays open. Frames that were on their way when the device took the stop
+        // are delivered once this handler returns (after the message has been closed);
+        // for a while they are dropped, as a tail of 35 to 50 bytes would otherwise pass
+        // for a key reply.
+        tailUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettingMs("device_stop_tail_ms", 300));
         return;
     }
     try {

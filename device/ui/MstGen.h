@@ -9,7 +9,9 @@
 // device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream run that collects
 // no random bytes for that long closes the link), device_key_retry_limit (5: out-of-range keys
 // asked again in a row), device_random_file_dir (empty: the current directory),
-// device_rx_settle_ms (2: received bytes are announced once a burst has settled).
+// device_rx_settle_ms (2: received bytes are announced once a burst has settled),
+// device_stop_tail_ms (300: after a file run has ended, input that still comes within this
+// time is the stopped stream's tail and is dropped, never taken as a key reply).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -119,6 +122,8 @@ private:
     void RestartWatchdog();
 
     QTimer streamWatchdog_;
+    // Until then, input outside stream mode is the tail of a stopped stream.
+    std::chrono::steady_clock::time_point tailUntil_{};
     bool keyRun_ = false;
     int keyReplies_ = 0;  // key replies handled so far
     uint64_t rxBytesRead_ = 0;

@@ -302,6 +302,46 @@ TEST_F(MasterGenTest, FileModeWritesTheCollectedPairs) {
     EXPECT_TRUE(KeyField().isEmpty());  // no key is made in file mode
 }
 
+// After a file run the link stays open; frames the device sent before it took the stop
+// come in afterwards and must not pass for a key reply (one frame is 35 bytes).
+TEST_F(MasterGenTest, StreamTailAfterTheStopIsNoKeyReply) {
+    zd::Settings::Instance().Set("device_stop_tail_ms", "60000");
+    FakeGenerator::Options options;
+    options.silent = true;  // the test feeds the line itself
+    FakeGenerator& fake = Attach(options);
+    TMasterGen& w = MasterGenWindow();
+    ASSERT_TRUE(w.btnConnectClick());
+    w.ButtonCreatRandomByteFileClick();
+    // Twice the frames a run needs (pairs split between reads are lost); what follows the
+    // end of the run is the tail.
+    TBytes stream;
+    for (uint64_t j = 0; j < 4 * 2048; ++j) {
+        TBytes f = FakeGenerator::Frame(j);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    fake.SendRaw(stream);
+    ASSERT_TRUE(WaitFor([&] { return !dialogs->messages.empty() && w.RxBytesRead() >= stream.size(); }));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0], "RandomByte.dat complited");
+    EXPECT_TRUE(KeyField().isEmpty());
+    const uint64_t before = w.RxBytesRead();
+    fake.SendRaw(FakeGenerator::Frame(5000));
+    ASSERT_TRUE(WaitFor([&] { return w.RxBytesRead() >= before + 35; }));
+    EXPECT_TRUE(KeyField().isEmpty());
+    EXPECT_TRUE(PrivKey.empty());
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(w.BComPort1.Connected());
+
+    // A new run ends the tail time: its replies count again.
+    zd::Settings::Instance().Set("device_reply_wait_ms", "100");
+    w.btnDisconnectClick();
+    ASSERT_TRUE(w.btnConnectClick());
+    const uint64_t again = w.RxBytesRead();
+    fake.SendRaw(FakeGenerator::MakeKeyReply(FakeGenerator::DefaultKey()));
+    ASSERT_TRUE(WaitFor([&] { return w.RxBytesRead() >= again + 35; }));
+    EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
+}
+
 TEST_F(MasterGenTest, FailedFileWriteIsReportedAndResetsTheLink) {
     zd::Settings::Instance().Set("device_random_file_dir", (files_.path() / "missing").string());
     Attach();
