@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 #include <string.h>
 #include <utility>
 #include <vector>
@@ -12,8 +13,12 @@
 
 namespace {
 
+// The operand's value: read in place from a plain prime-field element, copied from any
+// other element class.
 const TBigInteger& FpValue(const IECFieldElementPtr& e, TBigInteger& holder) {
-    holder = e->ToBigInteger();
+    const IECFieldElement& element = *e;
+    if (typeid(element) == typeid(TFpFieldElement)) return static_cast<const TFpFieldElement&>(element).ValueRef();
+    holder = element.ToBigInteger();
     return holder;
 }
 
@@ -481,15 +486,17 @@ IECFieldElementPtr TFpFieldElement::Invert() const { return Make(ModInverse(Fx))
 
 IECFieldElementPtr TFpFieldElement::MultiplyMinusProduct(const IECFieldElementPtr& b, const IECFieldElementPtr& x,
                                                          const IECFieldElementPtr& y) const {
-    const TBigInteger ab = Fx.Multiply(b->ToBigInteger());
-    const TBigInteger xy = x->ToBigInteger().Multiply(y->ToBigInteger());
+    TBigInteger hb, hx, hy;
+    const TBigInteger ab = Fx.Multiply(FpValue(b, hb));
+    const TBigInteger xy = FpValue(x, hx).Multiply(FpValue(y, hy));
     return Make(ModReduce(ab.Subtract(xy)));
 }
 
 IECFieldElementPtr TFpFieldElement::MultiplyPlusProduct(const IECFieldElementPtr& b, const IECFieldElementPtr& x,
                                                         const IECFieldElementPtr& y) const {
-    const TBigInteger ab = Fx.Multiply(b->ToBigInteger());
-    const TBigInteger xy = x->ToBigInteger().Multiply(y->ToBigInteger());
+    TBigInteger hb, hx, hy;
+    const TBigInteger ab = Fx.Multiply(FpValue(b, hb));
+    const TBigInteger xy = FpValue(x, hx).Multiply(FpValue(y, hy));
     TBigInteger sum = ab.Add(xy);
     if (Fr.GetIsInitialized() && Fr.GetSignValue() < 0 && sum.GetBitLength() > (Fq.GetBitLength() << 1))
         sum = sum.Subtract(Fq.ShiftLeft(Fq.GetBitLength()));
@@ -497,14 +504,16 @@ IECFieldElementPtr TFpFieldElement::MultiplyPlusProduct(const IECFieldElementPtr
 }
 
 IECFieldElementPtr TFpFieldElement::SquareMinusProduct(const IECFieldElementPtr& x, const IECFieldElementPtr& y) const {
+    TBigInteger hx, hy;
     const TBigInteger aa = Fx.Multiply(Fx);
-    const TBigInteger xy = x->ToBigInteger().Multiply(y->ToBigInteger());
+    const TBigInteger xy = FpValue(x, hx).Multiply(FpValue(y, hy));
     return Make(ModReduce(aa.Subtract(xy)));
 }
 
 IECFieldElementPtr TFpFieldElement::SquarePlusProduct(const IECFieldElementPtr& x, const IECFieldElementPtr& y) const {
+    TBigInteger hx, hy;
     const TBigInteger aa = Fx.Multiply(Fx);
-    const TBigInteger xy = x->ToBigInteger().Multiply(y->ToBigInteger());
+    const TBigInteger xy = FpValue(x, hx).Multiply(FpValue(y, hy));
     TBigInteger sum = aa.Add(xy);
     if (Fr.GetIsInitialized() && Fr.GetSignValue() < 0 && sum.GetBitLength() > (Fq.GetBitLength() << 1))
         sum = sum.Subtract(Fq.ShiftLeft(Fq.GetBitLength()));

@@ -25,6 +25,8 @@ public:
     std::string GetFieldName() const override;   // "Fp"
     int32_t GetFieldSize() const override;       // bit length of q
     TBigInteger ToBigInteger() const override;
+    // The value itself, without a copy.
+    const TBigInteger& ValueRef() const { return Fx; }
     TBigInteger GetQ() const;
     TBigInteger GetR() const;
 
