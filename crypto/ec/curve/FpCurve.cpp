@@ -600,13 +600,9 @@ IECPointPtr TDefaultLookupTable::Lookup(int32_t index) const {
         for (size_t j = 8 * words; j < entry; ++j) xy[j] ^= static_cast<uint8_t>(row[j] & static_cast<uint8_t>(mask));
     }
     if (words > 0) std::memcpy(xy.data(), acc.data(), 8 * words);
-    TBytes x(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(FE));
-    TBytes y(xy.begin() + static_cast<std::ptrdiff_t>(FE), xy.end());
-    IECPointPtr p = CreatePoint(x, y);
+    IECPointPtr p = CreatePoint(xy.data(), xy.data() + FE, FE);
     SecureZero(acc.data(), acc.size() * sizeof(uint64_t));
     ZeroBytes(xy);
-    ZeroBytes(x);
-    ZeroBytes(y);
     return p;
 }
 
@@ -614,15 +610,11 @@ IECPointPtr TDefaultLookupTable::LookupVar(int32_t index) const {
     CheckIndex(index);
     const size_t FE = static_cast<size_t>((Fm_outer->GetFieldSize() + 7) / 8);
     const size_t pos = static_cast<size_t>(index) * FE * 2;
-    TBytes x(Fm_table.begin() + static_cast<std::ptrdiff_t>(pos),
-             Fm_table.begin() + static_cast<std::ptrdiff_t>(pos + FE));
-    TBytes y(Fm_table.begin() + static_cast<std::ptrdiff_t>(pos + FE),
-             Fm_table.begin() + static_cast<std::ptrdiff_t>(pos + 2 * FE));
-    return CreatePoint(x, y);
+    return CreatePoint(Fm_table.data() + pos, Fm_table.data() + pos + FE, FE);
 }
 
-IECPointPtr TDefaultLookupTable::CreatePoint(const TBytes& x, const TBytes& y) const {
-    IECFieldElementPtr X = Fm_outer->FromBigInteger(TBigInteger::Create(1, x));
-    IECFieldElementPtr Y = Fm_outer->FromBigInteger(TBigInteger::Create(1, y));
+IECPointPtr TDefaultLookupTable::CreatePoint(const uint8_t* x, const uint8_t* y, size_t length) const {
+    IECFieldElementPtr X = Fm_outer->FromBigInteger(TBigInteger::Create(1, x, length));
+    IECFieldElementPtr Y = Fm_outer->FromBigInteger(TBigInteger::Create(1, y, length));
     return Fm_outer->CreateRawPoint(X, Y, false);
 }

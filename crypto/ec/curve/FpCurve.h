@@ -88,7 +88,8 @@ public:
 private:
     // An index outside [0, size) raises EArgumentOutOfRangeCryptoException.
     void CheckIndex(int32_t index) const;
-    IECPointPtr CreatePoint(const TBytes& x, const TBytes& y) const;
+    // X and Y big-endian, length bytes each.
+    IECPointPtr CreatePoint(const uint8_t* x, const uint8_t* y, size_t length) const;
 
     IECCurvePtr Fm_outer;
     TBytes Fm_table;
