@@ -6,6 +6,7 @@
 #include "app/ui/Startup.h"
 #include "device/ui/MstGen.h"
 #include "crypto/ec/bigint/BigInteger.h"
+#include "crypto/ec/field/FiniteFields.h"
 #include "crypto/ec/nat/Mod.h"
 #include "crypto/hash/OSRandom.h"
 #include "crypto/hash/SecureRandom.h"
@@ -13,12 +14,14 @@
 int main(int argc, char** argv) {
     // Class start-ups, in this order, before the program's own: the secure random source,
     // the big integers and the word arithmetic (each of the last two makes its own
-    // random source); then libsodium once.
+    // random source); then the prime-field registry, which needs the big integers;
+    // then libsodium once.
     try {
         TOSRandom::Boot();
         TSecureRandom::Boot();
         TBigInteger::Boot();
         TMod::Boot();
+        TFiniteFields::Boot();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Start-up failed: %s\n", error.what());
         return 1;
