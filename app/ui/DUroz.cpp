@@ -22,6 +22,7 @@
 #include "app/ui/NetGeneration.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/VisualStyle.h"
+#include "app/ui/WidgetFactory.h"
 #include "platform/DataDir.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
@@ -51,26 +52,6 @@ namespace {
 bool IsHexDigit(QChar c) {
     ushort u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-}
-
-template <class T>
-T* Make(QWidget* parent, const char* name, const QRect& bounds) {
-    T* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(bounds);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
-    QLabel* label = Make<QLabel>(parent, name, bounds);
-    label->setText(caption);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
-    QPushButton* button = Make<QPushButton>(parent, name, bounds);
-    button->setText(caption);
-    return button;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
 #include "app/ui/LocaleFormat.h"
+#include "app/ui/WidgetFactory.h"
 #include "crypto/hash/SecureRandom.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
@@ -44,26 +45,6 @@ QPixmap LampPixmap(bool on) {
     painter.setBrush(on ? QColor(40, 200, 60) : QColor(150, 150, 150));
     painter.drawEllipse(1, 1, 14, 14);
     return pixmap;
-}
-
-template <class T>
-T* Make(QWidget* parent, const char* name, const QRect& bounds) {
-    T* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(bounds);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
-    QLabel* label = Make<QLabel>(parent, name, bounds);
-    label->setText(caption);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& bounds) {
-    QPushButton* button = Make<QPushButton>(parent, name, bounds);
-    button->setText(caption);
-    return button;
 }
 
 // The text of the main window's footer panel (a label centred in it).
