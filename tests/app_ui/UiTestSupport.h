@@ -25,7 +25,7 @@
 #include "tests/support/TempDir.h"
 
 // The application object of the test program: made on first use, destroyed by the
-// global test environment (ui_test_environment.cpp) before static objects go.
+// global test environment (tests/support/QtTestEnvironment.cpp) before static objects go.
 inline QApplication*& TestAppPointer() {
     static QApplication* app = nullptr;
     return app;
