@@ -14,6 +14,7 @@
 #include "crypto/hash/BufferedBlockCipher.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/KeyParameter.h"
+#include "tests/support/ExpectThrows.h"
 
 namespace {
 
@@ -88,34 +89,6 @@ TBytes FeedAllocating(IBufferedCipher& c, const TBytes& data, const std::vector<
 const std::vector<std::vector<int>> kSplits = {
     {64}, {16}, {1}, {15, 1}, {17}, {20, 44}, {3, 29, 32}, {31, 1, 32}, {8, 8, 48}, {47, 17},
 };
-
-TBytes OpenSslEcb(bool encrypt, const TBytes& key, const TBytes& data) {
-    const EVP_CIPHER* c = key.size() == 16   ? EVP_aes_128_ecb()
-                          : key.size() == 24 ? EVP_aes_192_ecb()
-                                             : EVP_aes_256_ecb();
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, c, nullptr, key.data(), nullptr, encrypt ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    TBytes out(data.size() + 16);
-    int n1 = 0, n2 = 0;
-    EVP_CipherUpdate(ctx, out.data(), &n1, data.data(), static_cast<int>(data.size()));
-    EVP_CipherFinal_ex(ctx, out.data() + n1, &n2);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(n1 + n2));
-    return out;
-}
-
-template <typename E>
-void ExpectThrows(const std::function<void()>& f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_STREQ(message, e.what());
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "wrong exception kind: " << e.what() << " expected: " << message;
-    }
-}
 
 // A cipher that accepts partial blocks (block size 4, XOR with 0x55), to reach the
 // partial-block paths of DoFinal that AES never allows.

@@ -19,24 +19,9 @@
 #include "crypto/ec/secp256k1/NamedCurves.h"
 #include "crypto/ec/signer/ECKeyParameters.h"
 #include "platform/Bytes.h"
+#include "tests/support/HexText.h"
 
 namespace ecdsa_test {
-
-inline TBytes Hex(const std::string& hex) {
-    TBytes out(hex.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return out;
-}
-
-inline std::string ToHex(const TBytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 inline TBigInteger BI(const std::string& hex) { return TBigInteger::Create(hex, 16); }
 

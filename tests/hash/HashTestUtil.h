@@ -1,13 +1,17 @@
 #pragma once
-// Helpers of the hash tests: hex text, deterministic test data and OpenSSL references.
+// Helpers of the hash tests: hex text, deterministic test data, OpenSSL references and a
+// fixture that runs a test on each SHA-256 compression engine.
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include "crypto/hash/Sha256.h"
 #include "platform/Bytes.h"
 
 inline TBytes Hex(const std::string& hex) {
@@ -61,3 +65,18 @@ inline TBytes OpenSslHmac(const EVP_MD* md, const TBytes& key, const TBytes& dat
     out.resize(len);
     return out;
 }
+
+// Fixture of tests run once per SHA-256 compression engine (the parameter): selects the
+// engine for the test, skips the SHA-extension engine where the CPU lacks it, and puts
+// back the engine that was active before.
+class Sha256EngineTest : public ::testing::TestWithParam<TSha256Engine> {
+protected:
+    void SetUp() override {
+        previous_ = Sha256ActiveEngine();
+        if (GetParam() == TSha256Engine::ShaNi && !Sha256ShaNiAvailable())
+            GTEST_SKIP() << "CPU has no SHA extensions";
+        Sha256SelectEngine(GetParam());
+    }
+    void TearDown() override { Sha256SelectEngine(previous_); }
+    TSha256Engine previous_ = TSha256Engine::Portable;
+};

@@ -41,17 +41,7 @@ std::string Truncated(const TBytes& mac, const char* expected) {
     return ToHex(mac).substr(0, std::string(expected).size());
 }
 
-class HmacEngines : public ::testing::TestWithParam<TSha256Engine> {
-protected:
-    void SetUp() override {
-        previous_ = Sha256ActiveEngine();
-        if (GetParam() == TSha256Engine::ShaNi && !Sha256ShaNiAvailable())
-            GTEST_SKIP() << "CPU has no SHA extensions";
-        Sha256SelectEngine(GetParam());
-    }
-    void TearDown() override { Sha256SelectEngine(previous_); }
-    TSha256Engine previous_ = TSha256Engine::Portable;
-};
+class HmacEngines : public Sha256EngineTest {};
 
 TEST_P(HmacEngines, Rfc4231AllForms) {
     for (const auto& c : Rfc4231Cases()) {

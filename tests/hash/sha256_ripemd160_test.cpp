@@ -33,17 +33,7 @@ void FeedInPieces(IHash& hash, const TBytes& data, std::mt19937& rng) {
     }
 }
 
-class Sha256Engines : public ::testing::TestWithParam<TSha256Engine> {
-protected:
-    void SetUp() override {
-        previous_ = Sha256ActiveEngine();
-        if (GetParam() == TSha256Engine::ShaNi && !Sha256ShaNiAvailable())
-            GTEST_SKIP() << "CPU has no SHA extensions";
-        Sha256SelectEngine(GetParam());
-    }
-    void TearDown() override { Sha256SelectEngine(previous_); }
-    TSha256Engine previous_ = TSha256Engine::Portable;
-};
+class Sha256Engines : public Sha256EngineTest {};
 
 TEST_P(Sha256Engines, Fips180Examples) {
     struct Case {

@@ -17,20 +17,9 @@
 #include "crypto/hash/DigestUtilities.h"
 #include "crypto/hash/OSRandom.h"
 #include "crypto/hash/SecureRandom.h"
+#include "tests/support/ExpectThrows.h"
 
 namespace {
-
-template <typename E>
-void ExpectThrows(const std::function<void()>& f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_STREQ(message, e.what());
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "wrong exception kind: " << e.what() << " expected: " << message;
-    }
-}
 
 // A deterministic OS byte source: byte i of the stream is (i * 7 + 3) mod 256.
 zd::EntropySource CountingSource(std::shared_ptr<uint64_t> position) {
