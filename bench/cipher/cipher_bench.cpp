@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchReporters.h"
 #include "crypto/hash/AesEngine.h"
 #include "crypto/hash/BufferedBlockCipher.h"
 #include "crypto/hash/KeyParameter.h"
@@ -147,34 +148,21 @@ BENCHMARK(BM_Create_Ref)->Name("create_instance/ref");
 
 namespace {
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TTimingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
-            order_.push_back(run.benchmark_name());
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nRatio ours / ref (time per iteration; ref = OpenSSL for AES, getrandom(2) "
                     "for random bytes; below 1 is faster)\n");
-        for (const auto& name : order_) {
-            const size_t slash = name.find("/ours");
-            if (slash == std::string::npos) continue;
-            const std::string ref = name.substr(0, slash) + "/ref" + name.substr(slash + 5);
-            auto it = times_.find(ref);
-            if (it == times_.end()) continue;
-            std::printf("  %-36s %8.3f\n", name.c_str(), times_[name] / it->second);
-        }
+        // "<work>/ours<arg>" against "<work>/ref<arg>".
+        PrintRatios(
+            [](const std::string& name) {
+                const size_t slash = name.find("/ours");
+                if (slash == std::string::npos) return std::string();
+                return name.substr(0, slash) + "/ref" + name.substr(slash + 5);
+            },
+            36, 8);
     }
-
-private:
-    std::map<std::string, double> times_;
-    std::vector<std::string> order_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/BenchReporters.h"
 #include "crypto/ec/bigint/BigIntegers.h"
 #include "crypto/ec/curve/ECCurve.h"
 #include "crypto/ec/curve/ECPoint.h"
@@ -144,23 +145,6 @@ void LibVerify(benchmark::State& state) {
     }
 }
 
-// Collects per-benchmark times so the ratios can be printed after the run.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median when repetitions are asked for, else the single run.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Fmedians[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Ftimes[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Ftimes;
-    std::map<std::string, double> Fmedians;
-};
-
 }  // namespace
 
 BENCHMARK_CAPTURE(PublicKey, custom_curve, &TCustomNamedCurves::GetByName)->Unit(benchmark::kMicrosecond);
@@ -175,10 +159,9 @@ BENCHMARK_CAPTURE(Verify, sec_curve, &TSecNamedCurves::GetByName)->Unit(benchmar
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto t = reporter.Ftimes;
-    for (const auto& [name, time] : reporter.Fmedians) t[name] = time;
+    auto t = reporter.times;
     std::printf("\nOur time over libsecp256k1's (8-word curve; target: key and sign <= 2, verify <= 3):\n");
     const std::pair<const char*, const char*> pairs[] = {{"PublicKey/custom_curve", "LibPublicKey"},
                                                          {"Sign/custom_curve", "LibSign"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchReporters.h"
 #include "crypto/hash/HashFactory.h"
 #include "crypto/hash/Hmac.h"
 #include "crypto/hash/Keccak.h"
@@ -117,34 +118,22 @@ BENCHMARK(BM_Chain_OursAdapter)->Name("HMAC_SHA256_chain_200000/ours_adapter")->
 BENCHMARK(BM_Chain_OpenSsl)->Name("HMAC_SHA256_chain_200000/openssl")->Unit(benchmark::kMillisecond);
 
 // Console output plus a ratio summary of every "ours*" run against its "openssl" run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TTimingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
-            order_.push_back(run.benchmark_name());
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nRatio ours / OpenSSL (time per iteration; below 1 is faster than OpenSSL)\n");
-        for (const auto& name : order_) {
-            const size_t slash = name.find("/ours");
-            if (slash == std::string::npos) continue;
-            const size_t variantEnd = name.find('/', slash + 1);
-            const std::string work = name.substr(0, slash);
-            const std::string arg = variantEnd == std::string::npos ? "" : name.substr(variantEnd);
-            auto ref = times_.find(work + "/openssl" + arg);
-            if (ref == times_.end()) continue;
-            std::printf("  %-48s %6.3f\n", name.c_str(), times_[name] / ref->second);
-        }
+        // "<work>/ours<variant><arg>" against "<work>/openssl<arg>".
+        PrintRatios(
+            [](const std::string& name) {
+                const size_t slash = name.find("/ours");
+                if (slash == std::string::npos) return std::string();
+                const size_t variantEnd = name.find('/', slash + 1);
+                const std::string arg = variantEnd == std::string::npos ? "" : name.substr(variantEnd);
+                return name.substr(0, slash) + "/openssl" + arg;
+            },
+            48, 6);
     }
-
-private:
-    std::map<std::string, double> times_;
-    std::vector<std::string> order_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/core/KeyGeneration.h"
 #include "app/core/RandomBlocks.h"
+#include "bench/support/BenchReporters.h"
 #include "crypto/hash/SecureRandom.h"
 
 namespace {
@@ -98,25 +99,6 @@ BENCHMARK(BM_RandomPicks)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Run10KeysLevel3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslPbkdf2Times10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Remembers the time of each benchmark so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median is kept; otherwise the single run.
-        for (const auto& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[name] = run.GetAdjustedRealTime();
-                medians.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-                times[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
 
 }  // namespace
 
@@ -124,7 +106,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TSecureRandom::Boot();
-    RatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
