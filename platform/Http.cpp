@@ -9,6 +9,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/Settings.h"
+#include "platform/Strings.h"
 
 namespace zd {
 namespace {
@@ -17,14 +18,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
 }
 
 // Hosts never reached through a proxy: the loopback addresses (local test servers and

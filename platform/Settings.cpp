@@ -4,19 +4,9 @@
 #include <sstream>
 
 #include "platform/DataDir.h"
+#include "platform/Strings.h"
 
 namespace zd {
-namespace {
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 Settings& Settings::Instance() {
     static Settings instance;
