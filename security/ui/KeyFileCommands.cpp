@@ -56,38 +56,32 @@ std::optional<std::string> TakePassword(TForm& form, int result) {
     return password;
 }
 
-std::optional<std::string> AskNewFilePassword(QWidget* parent) {
-    auto form = std::make_unique<TPassCreateForm>(parent);
-    PassCreateForm = form.get();
-    form->LabelMessage->setText(QString::fromLatin1(kMsgCreateFilePassword));
+// Shows a password window of kind TForm in mode 1 with the given prompt, published
+// through its global pointer while it is open, and returns the typed password.
+template <class TForm>
+std::optional<std::string> AskPassword(QWidget* parent, TForm*& global, const char* prompt) {
+    auto form = std::make_unique<TForm>(parent);
+    global = form.get();
+    form->LabelMessage->setText(QString::fromLatin1(prompt));
     form->SetMode(1);
     int result = QDialog::Rejected;
     try {
         result = SecurityDialogs().ExecPasswordWindow(*form);
     } catch (...) {
-        PassCreateForm = nullptr;
+        global = nullptr;
         throw;
     }
     auto password = TakePassword(*form, result);
-    PassCreateForm = nullptr;
+    global = nullptr;
     return password;
 }
 
+std::optional<std::string> AskNewFilePassword(QWidget* parent) {
+    return AskPassword(parent, PassCreateForm, kMsgCreateFilePassword);
+}
+
 std::optional<std::string> AskFilePassword(QWidget* parent) {
-    auto form = std::make_unique<TPassInputForm>(parent);
-    PassInputForm = form.get();
-    form->LabelMessage->setText(QString::fromLatin1(kMsgEnterFilePassword));
-    form->SetMode(1);
-    int result = QDialog::Rejected;
-    try {
-        result = SecurityDialogs().ExecPasswordWindow(*form);
-    } catch (...) {
-        PassInputForm = nullptr;
-        throw;
-    }
-    auto password = TakePassword(*form, result);
-    PassInputForm = nullptr;
-    return password;
+    return AskPassword(parent, PassInputForm, kMsgEnterFilePassword);
 }
 
 // A rate text as shown ("99,912345%") without its "%"; "00,000000" when there is none.
