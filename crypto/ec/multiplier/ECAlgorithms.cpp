@@ -153,6 +153,27 @@ IECPointPtr ImplSumOfMultipliesEndo(const std::shared_ptr<IECEndomorphism>& endo
     return R;
 }
 
+// k·P + l·Q from the two points' WNAF records, |k| and |l| with their signs: each sign
+// picks the table or its negation, then the records are cleared (unless promoted).
+IECPointPtr ShamirsTrickWithRecords(const std::shared_ptr<IWNafPreCompInfo>& infoP, bool negK, const TBigInteger& kAbs,
+                                    const std::shared_ptr<IWNafPreCompInfo>& infoQ, bool negL, const TBigInteger& lAbs) {
+    const int32_t widthP = std::min(8, infoP->GetWidth());
+    const int32_t widthQ = std::min(8, infoQ->GetWidth());
+
+    const TECPointArray preCompP = negK ? infoP->GetPreCompNeg() : infoP->GetPreComp();
+    const TECPointArray preCompQ = negL ? infoQ->GetPreCompNeg() : infoQ->GetPreComp();
+    const TECPointArray preCompNegP = negK ? infoP->GetPreComp() : infoP->GetPreCompNeg();
+    const TECPointArray preCompNegQ = negL ? infoQ->GetPreComp() : infoQ->GetPreCompNeg();
+
+    const TWNafDigits wnafP = TWNafUtilities::GenerateWindowNaf(widthP, kAbs);
+    const TWNafDigits wnafQ = TWNafUtilities::GenerateWindowNaf(widthQ, lAbs);
+
+    IECPointPtr R = ImplShamirsTrickWNafTables(preCompP, preCompNegP, wnafP, preCompQ, preCompNegQ, wnafQ);
+    ClearPreComp(infoP);
+    ClearPreComp(infoQ);
+    return R;
+}
+
 }  // namespace
 
 bool TECAlgorithms::IsF2mCurve(const std::shared_ptr<IECCurve>& c) { return IsF2mField(c->GetField()); }
@@ -253,21 +274,7 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_
         return ImplShamirsTrickFixedPoint(P, k, Q, l);
     }
 
-    const int32_t widthP = std::min(8, infoP->GetWidth());
-    const int32_t widthQ = std::min(8, infoQ->GetWidth());
-
-    const TECPointArray preCompP = negK ? infoP->GetPreCompNeg() : infoP->GetPreComp();
-    const TECPointArray preCompQ = negL ? infoQ->GetPreCompNeg() : infoQ->GetPreComp();
-    const TECPointArray preCompNegP = negK ? infoP->GetPreComp() : infoP->GetPreCompNeg();
-    const TECPointArray preCompNegQ = negL ? infoQ->GetPreComp() : infoQ->GetPreCompNeg();
-
-    const TWNafDigits wnafP = TWNafUtilities::GenerateWindowNaf(widthP, kAbs);
-    const TWNafDigits wnafQ = TWNafUtilities::GenerateWindowNaf(widthQ, lAbs);
-
-    IECPointPtr R = ImplShamirsTrickWNafTables(preCompP, preCompNegP, wnafP, preCompQ, preCompNegQ, wnafQ);
-    ClearPreComp(infoP);
-    ClearPreComp(infoQ);
-    return R;
+    return ShamirsTrickWithRecords(infoP, negK, kAbs, infoQ, negL, lAbs);
 }
 
 std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_ptr<IECEndomorphism>& endomorphism,
@@ -284,21 +291,7 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_
     IECPointPtr Q = TEndoUtilities::MapPoint(endomorphism, P);
     auto infoQ = TWNafUtilities::PrecomputeWithPointMap(Q, endomorphism->GetPointMap(), infoP, true);
 
-    const int32_t widthP = std::min(8, infoP->GetWidth());
-    const int32_t widthQ = std::min(8, infoQ->GetWidth());
-
-    const TECPointArray preCompP = negK ? infoP->GetPreCompNeg() : infoP->GetPreComp();
-    const TECPointArray preCompQ = negL ? infoQ->GetPreCompNeg() : infoQ->GetPreComp();
-    const TECPointArray preCompNegP = negK ? infoP->GetPreComp() : infoP->GetPreCompNeg();
-    const TECPointArray preCompNegQ = negL ? infoQ->GetPreComp() : infoQ->GetPreCompNeg();
-
-    const TWNafDigits wnafP = TWNafUtilities::GenerateWindowNaf(widthP, kAbs);
-    const TWNafDigits wnafQ = TWNafUtilities::GenerateWindowNaf(widthQ, lAbs);
-
-    IECPointPtr R = ImplShamirsTrickWNafTables(preCompP, preCompNegP, wnafP, preCompQ, preCompNegQ, wnafQ);
-    ClearPreComp(infoP);
-    ClearPreComp(infoQ);
-    return R;
+    return ShamirsTrickWithRecords(infoP, negK, kAbs, infoQ, negL, lAbs);
 }
 
 std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickFixedPoint(const std::shared_ptr<IECPoint>& P,
