@@ -11,7 +11,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev ca-certificates)
 # Tests cross-check against independent implementations and fake servers and devices.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
-  python3 python3-ecdsa python3-pycryptodome python3-nacl ent openssl xvfb xauth)
+  python3 python3-ecdsa python3-pycryptodome python3-nacl python3-rlp python3-base58 python3-bitcoinlib
+  ent openssl xvfb xauth)
 BENCH_PACKAGES=(libbenchmark-dev libssl-dev libsecp256k1-dev libgmp-dev)
 
 as_root() {
@@ -32,6 +33,10 @@ install_missing() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# ccache, when the machine has it, makes rebuilds of unchanged files free.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
 case "${1:-}" in
   run)
     install_missing "${BUILD_PACKAGES[@]}"
@@ -43,7 +48,7 @@ case "${1:-}" in
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_SANITIZE=ON
+      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
     cmake --build build/test -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -8,3 +8,7 @@ void SecureZero(void* data, size_t size) {
 void ZeroBytes(TBytes& bytes) {
     if (!bytes.empty()) SecureZero(bytes.data(), bytes.size());
 }
+
+void ZeroString(std::string& s) {
+    if (!s.empty()) SecureZero(s.data(), s.size());
+}

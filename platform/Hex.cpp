@@ -1,13 +1,13 @@
-#include "app/core/Helpers.h"
+#include "platform/Hex.h"
 
-namespace {
-
-int HexValue(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 std::string BytesToHexWith(const TBytes& bytes, const char* digits) {
     std::string text;
@@ -29,8 +29,8 @@ TBytes NewHexToBytes(const std::string& text) {
     if (text.size() % 2 != 0) throw EHexArgumentError("Hex string has an odd length");
     TBytes bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = HexValue(text[2 * i]);
-        int low = HexValue(text[2 * i + 1]);
+        int high = HexDigitValue(text[2 * i]);
+        int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) throw EHexArgumentError("Invalid hex character in \"" + text.substr(2 * i, 2) + "\"");
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
@@ -40,15 +40,11 @@ TBytes NewHexToBytes(const std::string& text) {
 TBytes HexToBytes(const std::string& text) {
     TBytes bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = HexValue(text[2 * i]);
-        int low = HexValue(text[2 * i + 1]);
+        int high = HexDigitValue(text[2 * i]);
+        int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             throw EHexConvertError("'" + text.substr(2 * i, 2) + "' is not a valid hexadecimal value");
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     return bytes;
-}
-
-void ZeroString(std::string& s) {
-    if (!s.empty()) SecureZero(s.data(), s.size());
 }

@@ -1,0 +1,74 @@
+#include "platform/Base58.h"
+
+#include <array>
+
+namespace zd {
+
+namespace {
+
+// Digit value of each byte, -1 outside the alphabet.
+const std::array<int8_t, 256>& DigitTable() {
+    static const std::array<int8_t, 256> table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 58; ++i) t[static_cast<uint8_t>(kBase58Alphabet[i])] = static_cast<int8_t>(i);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::string Base58Encode(const TBytes& data) {
+    size_t zeros = 0;
+    while (zeros < data.size() && data[zeros] == 0) ++zeros;
+    // Little-endian base-58 digits of the number: each byte multiplies them by 256.
+    std::vector<uint8_t> digits;
+    digits.reserve(data.size() * 138 / 100 + 1);
+    for (size_t i = zeros; i < data.size(); ++i) {
+        unsigned carry = data[i];
+        for (uint8_t& digit : digits) {
+            carry += static_cast<unsigned>(digit) << 8;
+            digit = static_cast<uint8_t>(carry % 58);
+            carry /= 58;
+        }
+        while (carry > 0) {
+            digits.push_back(static_cast<uint8_t>(carry % 58));
+            carry /= 58;
+        }
+    }
+    std::string text(zeros, '1');
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) text.push_back(kBase58Alphabet[*it]);
+    return text;
+}
+
+std::optional<TBytes> Base58Decode(const std::string& text, char* badChar) {
+    const auto& table = DigitTable();
+    size_t ones = 0;
+    while (ones < text.size() && text[ones] == '1') ++ones;
+    // Little-endian bytes of the number: each digit multiplies them by 58.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size());
+    for (size_t i = ones; i < text.size(); ++i) {
+        int value = table[static_cast<uint8_t>(text[i])];
+        if (value < 0) {
+            if (badChar) *badChar = text[i];
+            return std::nullopt;
+        }
+        unsigned carry = static_cast<unsigned>(value);
+        for (uint8_t& byte : bytes) {
+            carry += static_cast<unsigned>(byte) * 58;
+            byte = static_cast<uint8_t>(carry & 0xFF);
+            carry >>= 8;
+        }
+        while (carry > 0) {
+            bytes.push_back(static_cast<uint8_t>(carry & 0xFF));
+            carry >>= 8;
+        }
+    }
+    TBytes result(ones, 0);
+    result.insert(result.end(), bytes.rbegin(), bytes.rend());
+    return result;
+}
+
+}  // namespace zd
