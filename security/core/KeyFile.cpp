@@ -6,30 +6,24 @@
 #include "security/core/AesText.h"
 #include "security/core/PasswordStore.h"
 #include "security/core/Scrambler.h"
+#include "security/core/TextFile.h"
 
-double ParseRateField(const std::string& field) {
-    std::string text;
-    size_t i = 0;
-    if (!field.empty() && (field[0] == '+' || field[0] == '-')) text += field[i++];
-    bool digits = false, separator = false;
-    for (; i < field.size(); ++i) {
-        char c = field[i];
-        if (c >= '0' && c <= '9') {
-            text += c;
-            digits = true;
-        } else if ((c == ',' || c == '.') && !separator) {
-            text += '.';
-            separator = true;
-        } else {
-            return 0;
-        }
-    }
-    if (!digits) return 0;
+bool ParseRateField(const std::string& field, double& Percent) {
+    Percent = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t separator = field.find_first_of(",.");
+    if (separator == std::string::npos || separator < 1 || separator > 3) return false;
+    if (field.size() != separator + 1 + 6) return false;
+    std::string text = field;
+    text[separator] = '.';
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != separator && !digit(text[i])) return false;
     // strtod with the C locale's "." (the process never changes LC_NUMERIC).
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return 0;
-    return value;
+    if (end != text.c_str() + text.size()) return false;
+    Percent = value;
+    return true;
 }
 
 bool ParseSEncrypt(std::string& SEncrypt, std::string& TimeStamp, double& Percent) {
@@ -39,16 +33,19 @@ bool ParseSEncrypt(std::string& SEncrypt, std::string& TimeStamp, double& Percen
     if (last == std::string::npos || last == 0) return false;
     size_t before = SEncrypt.rfind('#', last - 1);
     if (before == std::string::npos) return false;
-    std::string rate = SEncrypt.substr(last + 1);
-    if (rate.empty()) return false;
+    double percent = 0;
+    if (!ParseRateField(SEncrypt.substr(last + 1), percent)) return false;
     TimeStamp = SEncrypt.substr(before + 1, last - before - 1);
     SEncrypt.resize(before);
-    Percent = ParseRateField(rate);
+    Percent = percent;
     return true;
 }
 
 std::string MakeKeyFileLine(const std::string& Key, const std::string& Password,
                             const std::string& TimeStamp, const std::string& Rate) {
+    double percent = 0;
+    if (!ParseRateField(Rate, percent))
+        throw EKeyFileError("The rate \"" + Rate + "\" cannot be stored. Nothing was saved.");
     std::string encrypted = CryptAES256(Key, Password);
     if (encrypted.empty()) throw EKeyFileError("The key could not be encrypted. Nothing was saved.");
     std::string line = encrypted + "#" + TimeStamp + "#" + Rate;
@@ -82,4 +79,14 @@ bool DecodeKeyFileLine(const std::string& Line, const std::string& Password, TKe
     }
     ZeroString(key);
     return ok;
+}
+
+std::vector<std::string> ReadKeyFileLines(const std::filesystem::path& path) {
+    try {
+        return ReadTextFileLines(path, kMaxKeyFileBytes);
+    } catch (const EFileTooLargeError&) {
+        throw EKeyFileError("The file \"" + path.string() +
+                            "\" is too large to be a key file (more than 4 MiB; 999 keys take less than 1 MiB). "
+                            "Nothing was loaded.");
+    }
 }

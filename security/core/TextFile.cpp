@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "platform/Bytes.h"
 
@@ -84,9 +85,31 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
 }
 
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
+    return ReadTextFileLines(path, std::numeric_limits<size_t>::max());
+}
+
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + path.string() + "\". " + Reason(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in pieces, so that a file above the limit (or a device that never ends) is
+    // refused after maxBytes + 1 bytes, not taken in whole.
+    std::string bytes;
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size <= maxBytes && size < (size_t{1} << 30)) bytes.reserve(static_cast<size_t>(size));
+    std::vector<char> chunk(65536);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got > maxBytes - bytes.size()) {
+            SecureZero(bytes.data(), bytes.size());
+            SecureZero(chunk.data(), chunk.size());
+            throw EFileTooLargeError("File \"" + path.string() + "\" is larger than " + std::to_string(maxBytes) +
+                                     " bytes.");
+        }
+        bytes.append(chunk.data(), got);
+    }
+    SecureZero(chunk.data(), chunk.size());
     if (in.bad()) throw EFileError("Cannot read file \"" + path.string() + "\".");
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {

@@ -20,7 +20,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file is larger than the reader's limit (nothing of it is returned).
+class EFileTooLargeError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path);
+// As above, but a file of more than maxBytes bytes raises EFileTooLargeError after at
+// most maxBytes + 1 bytes have been read.
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, size_t maxBytes);
 
 // Splits already-decoded UTF-8 text into lines by the rules above.
 std::vector<std::string> SplitTextLines(const std::string& text);

@@ -164,7 +164,7 @@ void LoadKeysFromFile(TDIruru& main) {
     std::string password = std::move(*asked);
     TWipeOnExit wipePassword(password);
 
-    std::vector<std::string> lines = ReadTextFileLines(path.toStdString());
+    std::vector<std::string> lines = ReadKeyFileLines(path.toStdString());
     TFormKeyList* list = FormKeyList;
     if (!list) throw EKeyFileError("The key list window does not exist.");
     const int count = static_cast<int>(lines.size());

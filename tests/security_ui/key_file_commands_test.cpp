@@ -148,6 +148,8 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
         {"wrong password", lines, "Another Password 2026", 0},
         {"blank line", {lines[0], "", lines[2]}, kFilePassword, 1},
         {"damaged line", {lines[0], lines[1], lines[2].substr(0, 100)}, kFilePassword, 2},
+        // Cut by two digits the line still unscrambles, with a shortened rate.
+        {"line cut short", {lines[0], lines[1], lines[2].substr(0, lines[2].size() - 2)}, kFilePassword, 2},
     };
     for (const auto& c : cases) {
         WriteTextFileLines(path, c.file);
@@ -165,6 +167,20 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
         for (size_t i = 0; i < c.file.size(); ++i)
             EXPECT_EQ(FormKeyList->PrivList[i], i < c.loaded ? expected[i] : std::string()) << c.what << i;
     }
+}
+
+TEST_F(KeyFileCommandsTest, AFileFarTooLargeIsRefusedBeforeTheListChanges) {
+    FillList({kKeyA}, {99.5});
+    { std::ofstream(path, std::ios::binary) << std::string(16u << 20, '\n'); }
+    try {
+        LoadKeysFromFile(*DIruru);
+        ADD_FAILURE() << "no error";
+    } catch (const EKeyFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("is too large to be a key file"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos);
+    }
+    EXPECT_EQ(FormKeyList->PrivList, std::vector<std::string>{kKeyA});
+    EXPECT_TRUE(dialogs->modal.empty());
 }
 
 TEST_F(KeyFileCommandsTest, EmptyFileOpensAnEmptyList) {
