@@ -10,8 +10,10 @@
 #include "crypto/ec/nat/Mod.h"
 #include "crypto/hash/OSRandom.h"
 #include "crypto/hash/SecureRandom.h"
+#include "platform/ProcessSignals.h"
 
 int main(int argc, char** argv) {
+    zd::IgnoreFileSizeSignal();
     // Class start-ups, in this order, before the program's own: the secure random source,
     // the big integers and the word arithmetic (each of the last two makes its own
     // random source); then the prime-field registry, which needs the big integers;

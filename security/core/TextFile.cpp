@@ -1,5 +1,6 @@
 #include "security/core/TextFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,42 @@ std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian) 
         else AppendUtf8(out, u);
     }
     return out;
+}
+
+// The temporary files of a save are named "<file>.tmp-" plus mkstemp's six letters or digits.
+constexpr const char* kTempInfix = ".tmp-";
+constexpr size_t kTempSuffixLength = 6;
+
+bool IsOurTemporaryOf(const std::string& name, const std::string& file) {
+    const std::string prefix = file + kTempInfix;
+    if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        char c = name[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Removes what an interrupted earlier save of the file left behind: regular files of this
+// user named like our temporaries of that file. Links, folders and others' files stay.
+// Best effort: a failure here never stops the save.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+    const std::string file = path.filename().string();
+    if (file.empty()) return;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (!IsOurTemporaryOf(entry->d_name, file)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -140,8 +177,10 @@ void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<s
         content += line;
         content += "\r\n";
     }
+    RemoveStaleTemporaries(path);
     std::filesystem::path temp = path;
-    temp += ".tmp-XXXXXX";
+    temp += kTempInfix;
+    temp += std::string(kTempSuffixLength, 'X');
     std::string pattern = temp.string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {

@@ -3,7 +3,10 @@
 //
 // Writing: UTF-8 without a byte-order mark (the content is ASCII), CR LF after every
 // line, the last included. The file is written to a temporary file beside the target
-// and then renamed over it, so a failed save never destroys an existing file.
+// and then renamed over it, so a failed save never destroys an existing file. The
+// temporaries that an interrupted earlier save of the same file left behind
+// ("<file>.tmp-" and six letters or digits, regular files of this user) are removed
+// when the file is next written.
 //
 // Reading: a byte-order mark selects UTF-8 or UTF-16 (LE/BE); without one the bytes are
 // taken as UTF-8. Lines end at CR LF, LF or CR; a final line break never gives an

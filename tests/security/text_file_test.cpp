@@ -1,11 +1,15 @@
 // Whole text files: line splitting, byte-order marks, CR LF writing, atomic replacement.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <string>
 
+#include "platform/ProcessSignals.h"
 #include "security/core/TextFile.h"
 #include "tests/support/TempDir.h"
 
@@ -22,6 +26,13 @@ void WriteRaw(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 using Lines = std::vector<std::string>;
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace
 
@@ -111,4 +122,80 @@ TEST(TextFile, AFailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // A folder that does not exist: an error, nothing created.
     EXPECT_THROW(WriteTextFileLines(dir.path() / "no" / "such.orv", {"x"}), EFileError);
+}
+
+TEST(TextFile, TemporariesOfAnInterruptedSaveAreRemovedByTheNextSave) {
+    TempDir dir;
+    auto path = dir.path() / "keys.orv";
+    WriteTextFileLines(path, {"old content"});
+    // A save killed half-way (here by the file-size signal) leaves its temporary behind.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            WriteTextFileLines(path, {std::string(1000, 'X')});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(Names(dir.path()).size(), 2u);
+
+    // Only regular files of this user named like our temporaries of this file go.
+    const auto stale = [&](const char* suffix) { return dir.path() / ("keys.orv.tmp-" + std::string(suffix)); };
+    WriteRaw(stale("aB3dE9"), "x");
+    WriteRaw(stale("ABCDE"), "too short");
+    WriteRaw(stale("ABCDEFG"), "too long");
+    WriteRaw(stale("ABC_EF"), "not mkstemp's letters");
+    WriteRaw(dir.path() / "other.orv.tmp-ABCDEF", "another file's");
+    WriteRaw(dir.path() / "target", "linked to");
+    std::filesystem::create_symlink(dir.path() / "target", stale("LINK01"));
+    std::filesystem::create_directory(stale("DIR001"));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        WriteRaw(stale("NOBODY"), "another user's");
+        ASSERT_EQ(::chown(stale("NOBODY").c_str(), 65534, 65534), 0);
+    }
+
+    WriteTextFileLines(path, {"new content"});
+    EXPECT_EQ(ReadRaw(path), "new content\r\n");
+    std::vector<std::string> expected{"keys.orv",           "keys.orv.tmp-ABCDE",   "keys.orv.tmp-ABCDEFG",
+                                      "keys.orv.tmp-ABC_EF", "keys.orv.tmp-DIR001", "keys.orv.tmp-LINK01",
+                                      "other.orv.tmp-ABCDEF", "target"};
+    if (root) expected.push_back("keys.orv.tmp-NOBODY");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(ReadRaw(dir.path() / "target"), "linked to");
+}
+
+TEST(TextFile, AFileSizeLimitFailsTheWriteLikeAnyOtherError) {
+    TempDir dir;
+    auto path = dir.path() / "keys.orv";
+    WriteTextFileLines(path, {"old content"});
+    // In a child process, as the application starts: the limit must not kill it.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        zd::IgnoreFileSizeSignal();
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            WriteTextFileLines(path, {std::string(1000, 'X')});
+        } catch (const EFileError& error) {
+            ::_exit(std::string(error.what()).find("File too large") != std::string::npos ? 0 : 2);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadRaw(path), "old content\r\n");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"keys.orv"});
 }
