@@ -49,14 +49,26 @@ bool ValidName(const std::string& name) {
     return true;
 }
 
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
 void EnsurePrivateFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw NamedLockError("Cannot create the lock folder");
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        int error = errno;
+        throw NamedLockError("Cannot create the lock folder " + Quoted(folder) + ": " + std::strerror(error) + ".");
+    }
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) throw NamedLockError("Cannot read the lock folder");
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        throw NamedLockError("The lock folder is not a directory of this user");
-    if ((info.st_mode & 077) != 0) throw NamedLockError("The lock folder is open to other users");
+    if (::lstat(folder.c_str(), &info) != 0) {
+        int error = errno;
+        throw NamedLockError("Cannot read the lock folder " + Quoted(folder) + ": " + std::strerror(error) + ".");
+    }
+    if (S_ISLNK(info.st_mode))
+        throw NamedLockError("The lock folder " + Quoted(folder) + " is a symbolic link.");
+    if (!S_ISDIR(info.st_mode))
+        throw NamedLockError("The lock folder " + Quoted(folder) + " is not a folder.");
+    if (info.st_uid != ::getuid())
+        throw NamedLockError("The lock folder " + Quoted(folder) + " belongs to another user.");
+    if ((info.st_mode & 077) != 0)
+        throw NamedLockError("The lock folder " + Quoted(folder) + " is open to other users.");
 }
 
 }  // namespace
@@ -98,7 +110,10 @@ bool NamedLock::TryLock() {
     }
     std::filesystem::path path = Path();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw NamedLockError("Cannot open the lock file");
+    if (fd < 0) {
+        int error = errno;
+        throw NamedLockError("Cannot open the lock file " + Quoted(path) + ": " + std::strerror(error) + ".");
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -107,7 +122,7 @@ bool NamedLock::TryLock() {
         int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return false;
-        throw NamedLockError("Cannot lock the lock file");
+        throw NamedLockError("Cannot lock the lock file " + Quoted(path) + ": " + std::strerror(error) + ".");
     }
     registry[name_] = THeldName{fd, 1, std::this_thread::get_id()};
     held_ = true;

@@ -1,8 +1,11 @@
 #include "app/ui/Startup.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <optional>
 
 #include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/QtMessagePump.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
@@ -44,14 +47,38 @@ bool RunPasswordStep() {
 #endif
 }
 
-int RunApplication(int argc, char** argv) {
-    // 1. One instance only: a second start ends here, silently, before any window.
-    std::unique_ptr<zd::NamedLock> instance;
+TInstanceStart TakeSingleInstance(std::unique_ptr<zd::NamedLock>& instance, std::string& reason) {
+    reason.clear();
     try {
         instance = std::make_unique<zd::NamedLock>(zd::kSingleInstanceLockName);
-        if (!instance->TryLock()) return 0;
+        if (instance->TryLock()) return TInstanceStart::First;
+        instance.reset();
+        return TInstanceStart::AlreadyRunning;
+    } catch (const std::exception& error) {
+        reason = error.what();
     } catch (...) {
-        return 0;
+        reason = "The single-instance lock cannot be taken.";
+    }
+    instance.reset();
+    return TInstanceStart::LockUnusable;
+}
+
+int RunApplication(int argc, char** argv) {
+    // 1. One instance only: a second start ends here, silently, before any window. A
+    //    lock that cannot be used ends the start too, but says why.
+    std::unique_ptr<zd::NamedLock> instance;
+    std::string reason;
+    switch (TakeSingleInstance(instance, reason)) {
+        case TInstanceStart::First: break;
+        case TInstanceStart::AlreadyRunning: return 0;
+        case TInstanceStart::LockUnusable: {
+            const std::string text = std::string(kMsgStartRefused) + "\n\n" + reason;
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::optional<QApplication> own;
+            if (!QCoreApplication::instance()) own.emplace(argc, argv);
+            Dialogs().Message(QString::fromStdString(text));
+            return 1;
+        }
     }
 
     // 2. The application object and its style.

@@ -1,6 +1,10 @@
 #pragma once
 // Start-up of the application: single instance, visual style, password, windows and the
 // message loop.
+#include <memory>
+#include <string>
+
+#include "platform/NamedLock.h"
 
 // Creates the windows in their order (the main window first) and sets their globals.
 void CreateWindows();
@@ -12,6 +16,22 @@ void DestroyWindows();
 // confirmed. Without the password windows built in, it confirms.
 bool RunPasswordStep();
 
+// Shown, with the reason below it, when the single-instance lock cannot be used.
+inline constexpr const char* kMsgStartRefused =
+    "The program cannot make sure that it runs only once, so it does not start.";
+
+enum class TInstanceStart {
+    First,           // this process holds the single-instance lock
+    AlreadyRunning,  // another instance holds it
+    LockUnusable,    // the lock folder or file cannot be used
+};
+
+// Takes the single-instance lock into instance (reset unless First). For LockUnusable,
+// reason says why, naming the folder or file.
+TInstanceStart TakeSingleInstance(std::unique_ptr<zd::NamedLock>& instance, std::string& reason);
+
 // The whole program: returns the process's exit code. A second instance, or a password
-// window that is not confirmed, ends at once with 0 and shows nothing more.
+// window that is not confirmed, ends at once with 0 and shows nothing more. A lock
+// folder that cannot be used (another owner or mode, a link, a plain file) ends it with
+// 1 after a message box with kMsgStartRefused and the reason (also written to stderr).
 int RunApplication(int argc, char** argv);
