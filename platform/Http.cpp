@@ -187,7 +187,7 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
     if (transfer.tooLarge || code != CURLE_OK) {
         // A partial answer is dropped; wipe it like a complete one would be by its user.
         SecureZero(response.body.data(), response.body.size());
-        if (transfer.tooLarge) throw HttpError("HTTP answer is larger than allowed");
+        if (transfer.tooLarge) throw HttpBodyTooLargeError("HTTP answer is larger than allowed");
         throw HttpError(DescribeFailure(code));
     }
     response.status = status;

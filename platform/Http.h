@@ -41,6 +41,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The answer's body grew beyond the client's cap (SetMaxBodyBytes); the transfer was
+// stopped there.
+class HttpBodyTooLargeError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // Settings keys and built-in defaults of the time-outs.
 inline constexpr const char* kHttpConnectTimeoutKey = "http_connect_timeout_ms";
 inline constexpr const char* kHttpTimeoutKey = "http_timeout_ms";
@@ -50,7 +57,8 @@ inline constexpr long kDefaultHttpTimeoutMs = 30000;
 // (some public APIs refuse requests without it).
 inline constexpr const char* kHttpUserAgentKey = "http_user_agent";
 inline constexpr const char* kDefaultHttpUserAgent = "ZaviruDuza/1.0";
-// Answers larger than this are refused (HttpError), so a faulty server cannot exhaust memory.
+// Answers larger than this are refused (HttpBodyTooLargeError), so a faulty server cannot
+// exhaust memory. A caller whose answer has a known size sets a cap fitted to it.
 inline constexpr size_t kDefaultHttpMaxBodyBytes = 64u * 1024u * 1024u;
 
 class HttpClient {
@@ -62,6 +70,7 @@ public:
 
     void SetConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
     void SetTimeoutMs(long ms) { timeoutMs_ = ms; }
+    // Largest body accepted; a longer one stops the transfer there (HttpBodyTooLargeError).
     void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
     long ConnectTimeoutMs() const { return connectTimeoutMs_; }
     long TimeoutMs() const { return timeoutMs_; }

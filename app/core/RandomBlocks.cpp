@@ -44,6 +44,7 @@ std::string RandomBlockUrl(int number) {
 
 zd::HttpResponse DefaultHttpGet(const std::string& url) {
     zd::HttpClient client;
+    client.SetMaxBodyBytes(kRandomBlockSize);
     return client.Get(url);
 }
 
@@ -84,6 +85,9 @@ TBlockDownloadResult TNetKeyRun::DownloadBlock(int i) {
     zd::HttpResponse response;
     try {
         response = httpGet_(RandomBlockUrl(blockNumbers_[i]));
+    } catch (const zd::HttpBodyTooLargeError&) {
+        ZeroString(response.body);
+        return TBlockDownloadResult::WrongSize;
     } catch (...) {
         ZeroString(response.body);
         return TBlockDownloadResult::DownloadFailed;

@@ -33,7 +33,7 @@ inline constexpr const char* kDefaultRandomServerUrl = "https://random-data.exam
 enum class TBlockDownloadResult {
     Ok,
     DownloadFailed,  // transport failure, or a status other than exactly 200
-    WrongSize,       // body of another length than 131072 bytes
+    WrongSize,       // body of another length than 131072 bytes (or cut off above it)
     ReadFailed,      // the body could not be appended to the pool
 };
 
@@ -50,7 +50,9 @@ using THttpGetter = std::function<zd::HttpResponse(const std::string& url)>;
 // Makes the random source of a step; the default is TSecureRandom::Create().
 using TRandomFactory = std::function<std::shared_ptr<ISecureRandom>()>;
 
-// The default getter: a new zd::HttpClient per request (time-outs from the settings).
+// The default getter: a new zd::HttpClient per request (time-outs from the settings),
+// capped at one block: a longer body is cut off there (zd::HttpBodyTooLargeError, a
+// wrong size) instead of being received whole.
 zd::HttpResponse DefaultHttpGet(const std::string& url);
 
 // One key of a run.

@@ -152,7 +152,7 @@ TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
 
     HttpClient capped;
     capped.SetMaxBodyBytes(4999);
-    EXPECT_THROW(capped.Get(server.BaseUrl() + "/big"), HttpError);
+    EXPECT_THROW(capped.Get(server.BaseUrl() + "/big"), zd::HttpBodyTooLargeError);
     capped.SetMaxBodyBytes(5000);
     EXPECT_EQ(capped.Get(server.BaseUrl() + "/big").body.size(), 5000u);
 }

@@ -1,7 +1,9 @@
 // Block downloads of a key-generation run against a local fake random-data server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -137,6 +139,27 @@ TEST_F(RandomBlocksTest, FailuresOfOneDownload) {
         EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/dat/0001.dat", "/dat/0002.dat"})) << c.name;
         EXPECT_THROW(run->MakeKey(1, 1), std::logic_error) << c.name;
     }
+}
+
+TEST_F(RandomBlocksTest, AnEndlessBodyIsCutOffAfterOneBlock) {
+    // A faulty server streams without end; the download stops soon after one block's
+    // worth instead of taking up to the general cap (64 MiB) into memory.
+    std::signal(SIGPIPE, SIG_IGN);  // the server writes on after the client hangs up
+    auto sent = std::make_shared<std::atomic<size_t>>(0);
+    constexpr size_t kServerLimit = 256u << 20;  // the server gives up by itself
+    server.On("GET", "/dat/0002\\.dat", [sent](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [sent](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(65536, 'e');
+            if (*sent >= kServerLimit || !sink.write(chunk.data(), chunk.size())) return false;
+            *sent += chunk.size();
+            return true;
+        });
+    });
+    auto run = ScriptedRun({2, 3, 4, 5});
+    run->ChooseBlockNumbers();
+    EXPECT_EQ(run->DownloadBlock(0), TBlockDownloadResult::WrongSize);
+    EXPECT_EQ(run->BlocksDownloaded(), 0);
+    EXPECT_LT(sent->load(), size_t{16} << 20);
 }
 
 TEST_F(RandomBlocksTest, SlowAnswerWithShortTimeOutFails) {
