@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <secp256k1.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <random>
 #include <thread>
@@ -16,6 +19,8 @@
 #include "crypto/hash/CryptoExceptions.h"
 
 using namespace secp_test;
+
+extern char** environ;
 
 namespace {
 
@@ -85,6 +90,22 @@ TEST(NamedCurves, SameObjectsFromManyThreads) {
         EXPECT_EQ(sec[i]->GetG().get(), sec[0]->GetG().get());
     }
     EXPECT_NE(custom[0].get(), sec[0].get());
+}
+
+// The first builds race only once per process, and a race shows under ThreadSanitizer
+// only when the threads overlap: the test above runs again in fresh processes, each of
+// which must end cleanly (ThreadSanitizer makes a process with a race end with 66).
+TEST(NamedCurves, FirstBuildsOnManyThreadsInFreshProcesses) {
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=NamedCurves.SameObjectsFromManyThreads";
+    char* argv[] = {self, filter, nullptr};
+    for (int run = 0; run < 16; ++run) {
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ", status " << status;
+    }
 }
 
 TEST(NamedCurves, UnknownNamesGiveNothing) {

@@ -547,13 +547,13 @@ void TBigInteger::Boot() {
     gTen = gSmall[10];
 
     gRadix2 = gTwo;
-    gRadix2E = gRadix2.Pow(1);
+    gRadix2E = gRadix2.Pow(1).Completed();
     gRadix8 = gSmall[8];
-    gRadix8E = gRadix8.Pow(1);
+    gRadix8E = gRadix8.Pow(1).Completed();
     gRadix10 = gTen;
-    gRadix10E = gRadix10.Pow(19);
+    gRadix10E = gRadix10.Pow(19).Completed();
     gRadix16 = gSmall[16];
-    gRadix16E = gRadix16.Pow(16);
+    gRadix16E = gRadix16.Pow(16).Completed();
 
     gPrimeProducts.clear();
     for (const auto& list : gPrimeLists) {
@@ -842,6 +842,14 @@ int32_t TBigInteger::GetBitLength() const {
     }
   }
   return FnBitLength;
+}
+
+TBigInteger TBigInteger::Completed() const {
+  TBigInteger r = *this;
+  (void)r.GetBitLength();
+  (void)r.GetBitCount();
+  if (r.Fsign > 0 && (r.Fbuf[0] & 1u) != 0) (void)TBigIntegerImpl::GetMQuote(r);
+  return r;
 }
 
 int32_t TBigInteger::GetBitCount() const {

@@ -107,6 +107,10 @@ class TBigInteger {
   TBigInteger FlipBit(int32_t n) const;
   // Copy with a private word array.
   TBigInteger Clone() const;
+  // Copy with every cache filled (bit length, bit count, and the Montgomery quote of a
+  // positive odd value). Constants shared between threads are built with it: reading a
+  // cache then never writes, so no thread can see one half-written.
+  TBigInteger Completed() const;
 
   // ---- arithmetic --------------------------------------------------------------
   TBigInteger Add(const TBigInteger& value) const;

@@ -136,7 +136,7 @@ const TBigInteger& TSecP256K1Curve::P() { return TElem::Q(); }
 
 const TBigInteger& TSecP256K1Curve::N() {
     static const TBigInteger n =
-        TBigInteger::Create("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141", 16);
+        TBigInteger::Create("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141", 16).Completed();
     return n;
 }
 

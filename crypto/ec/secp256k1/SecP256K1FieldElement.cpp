@@ -21,7 +21,7 @@ void CheckNonZero(const uint32_t* x) {
 
 const TBigInteger& TSecP256K1FieldElement::Q() {
     static const TBigInteger q =
-        TBigInteger::Create("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F", 16);
+        TBigInteger::Create("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F", 16).Completed();
     return q;
 }
 

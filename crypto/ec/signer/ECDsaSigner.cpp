@@ -10,7 +10,7 @@ namespace {
 
 // Cofactors up to 8 allow comparing r with the projective X without normalising.
 const TBigInteger& Eight() {
-    static const TBigInteger eight = TBigInteger::ValueOf(8);
+    static const TBigInteger eight = TBigInteger::ValueOf(8).Completed();
     return eight;
 }
 
