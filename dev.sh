@@ -2,6 +2,8 @@
 # One entry point for setting up, building, running, testing and benchmarking.
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
+#                    (AddressSanitizer and UBSan, then ThreadSanitizer for the tests
+#                    without windows); CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 # Works as root or through sudo; safe to run again.
 set -euo pipefail
@@ -46,15 +48,34 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # CXX=clang++ ./dev.sh test builds with clang (apt-get install clang) in trees of its
+    # own; CC follows CXX unless it is set too.
+    suffix=""
+    if [ -n "${CXX:-}" ]; then
+      suffix="-$(basename "$CXX")"
+      if [[ "$CXX" == *clang++* && -z "${CC:-}" ]]; then export CC="${CXX/clang++/clang}"; fi
+    fi
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    cmake -S . -B "build/test$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
-    cmake --build build/test -j "$(jobs)"
+    cmake --build "build/test$suffix" -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --test-dir build/test --output-on-failure -j "$(jobs)"
+    ctest --test-dir "build/test$suffix" --output-on-failure -j "$(jobs)"
+
+    # ThreadSanitizer: every test that needs no window, in a second tree without Qt, so
+    # that a data race fails the run. Address randomisation is turned off for it where
+    # the system allows, since ThreadSanitizer cannot map its shadow memory under some
+    # kernels' wider randomisation.
+    cmake -S . -B "build/tsan$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DZD_TESTS=ON -DZD_TSAN=ON -DZD_APP=OFF "${launcher[@]}"
+    cmake --build "build/tsan$suffix" -j "$(jobs)"
+    norandom=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+      "${norandom[@]}" ctest --test-dir "build/tsan$suffix" --output-on-failure -j "$(jobs)"
     ;;
   bench)
     install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"

@@ -36,11 +36,17 @@ function(zd_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# Every sub-folder of the calling folder that has a CMakeLists.txt.
+# Every sub-folder of the calling folder that has a CMakeLists.txt; with EXCLUDE regex,
+# those whose name matches it are left out.
 function(zd_add_subfolders)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
   file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT entries)
   foreach(entry ${entries})
+    get_filename_component(leaf ${entry} NAME)
+    if(ARG_EXCLUDE AND leaf MATCHES "${ARG_EXCLUDE}")
+      continue()
+    endif()
     if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
       add_subdirectory(${entry})
     endif()
