@@ -25,18 +25,21 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
 }
 
 // The S-box of FIPS 197 section 5.1.1: multiplicative inverse followed by the affine map.
+// The inverses come from the powers of the generator 3 (x^-1 = 3^(255 - log3 x)): a few
+// hundred steps, well inside every compiler's limit on compile-time evaluation.
 constexpr std::array<uint8_t, 256> MakeS() {
+    std::array<uint8_t, 256> power{};
+    std::array<uint8_t, 256> log{};
+    uint8_t p = 1;
+    for (int i = 0; i < 255; ++i) {
+        power[static_cast<size_t>(i)] = p;
+        log[p] = static_cast<uint8_t>(i);
+        p = static_cast<uint8_t>(p ^ XTime(p));  // times 3
+    }
     std::array<uint8_t, 256> s{};
     for (int x = 0; x < 256; ++x) {
         uint8_t inv = 0;
-        if (x != 0) {
-            for (int y = 1; y < 256; ++y) {
-                if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-                    inv = static_cast<uint8_t>(y);
-                    break;
-                }
-            }
-        }
+        if (x != 0) inv = power[static_cast<size_t>((255 - log[static_cast<size_t>(x)]) % 255)];
         uint8_t b = inv;
         uint8_t r = static_cast<uint8_t>(b ^ ((b << 1) | (b >> 7)) ^ ((b << 2) | (b >> 6)) ^
                                          ((b << 3) | (b >> 5)) ^ ((b << 4) | (b >> 4)) ^ 0x63);
