@@ -70,7 +70,11 @@ def check(request):
         if s > ORDER // 2:
             raise ValueError("input %d: high s" % i)
         digest = SignatureHash(script_code, tx, i, SIGHASH_ALL, amount=amount, sigversion=SIGVERSION_WITNESS_V0)
-        if not vk.verify_digest((r, s), digest, sigdecode=lambda sig_rs, order: sig_rs):
+        try:
+            valid = vk.verify_digest((r, s), digest, sigdecode=lambda sig_rs, order: sig_rs)
+        except ecdsa.BadSignatureError:
+            valid = False
+        if not valid:
             raise ValueError("input %d: signature does not verify" % i)
     total_out = sum(out.nValue for out in tx.vout)
     return {"ok": True, "txid": b2lx(tx.GetTxid()), "fee": total_in - total_out,
