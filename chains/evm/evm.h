@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "chains/evm/BigAmount.h"
@@ -25,8 +26,13 @@ class TError : public IError {
 public:
     explicit TError(std::string message) : FMessage(std::move(message)) {}
     // printf-style format with at least one argument, formatted once here.
+    // Arguments are numbers and C strings (pass std::string as .c_str()).
     template <typename A, typename... Args>
-    TError(const char* format, A arg, Args... args) : FMessage(Format(format, arg, args...)) {}
+    TError(const char* format, A arg, Args... args) : FMessage(Format(format, arg, args...)) {
+        static_assert(((std::is_arithmetic_v<A> || std::is_pointer_v<A>) && ... &&
+                       (std::is_arithmetic_v<Args> || std::is_pointer_v<Args>)),
+                      "TError: printf arguments must be numbers or C strings");
+    }
 
     std::string Message() const override { return FMessage; }
 

@@ -111,7 +111,15 @@ TBytes fromHex(const std::string& hex) {
     std::string text = zd::Trim(hex);
     while (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
     if (text.size() % 2 != 0) text.insert(text.begin(), '0');
-    return HexToBytes(text);
+    // The text may be a private key: wipe the working copy on every path.
+    try {
+        TBytes bytes = HexToBytes(text);
+        ZeroString(text);
+        return bytes;
+    } catch (...) {
+        ZeroString(text);
+        throw;
+    }
 }
 
 TBytes sha3(const TBytes& data) { return THashFactory::TCrypto::CreateKeccak_256()->ComputeBytes(data)->GetBytes(); }
