@@ -6,13 +6,16 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 
-#include "app/core/Helpers.h"
 #include "crypto/hash/AesEngine.h"
 #include "crypto/hash/BufferedBlockCipher.h"
 #include "crypto/hash/KeyParameter.h"
 #include "crypto/hash/Sha256.h"
+#include "platform/Base64.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 namespace {
 
@@ -99,60 +102,6 @@ TAesErrorReporter SetAesErrorReporter(TAesErrorReporter reporter) {
     return reporter;
 }
 
-std::string Base64Encode(const TBytes& data, size_t lineLength) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string flat;
-    flat.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = static_cast<uint32_t>(data[i]) << 16;
-        if (i + 1 < data.size()) n |= static_cast<uint32_t>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) n |= data[i + 2];
-        flat += kAlphabet[(n >> 18) & 63];
-        flat += kAlphabet[(n >> 12) & 63];
-        flat += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        flat += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
-    }
-    if (lineLength == 0 || flat.size() <= lineLength) return flat;
-    std::string lines;
-    for (size_t i = 0; i < flat.size(); i += lineLength) {
-        if (i > 0) lines += "\r\n";
-        lines += flat.substr(i, lineLength);
-    }
-    return lines;
-}
-
-TBytes Base64Decode(const std::string& text) {
-    std::string flat;
-    for (char c : text)
-        if (c != '\r' && c != '\n') flat += c;
-    if (flat.size() % 4 != 0) throw EAESCryptoError("Invalid Base64 length");
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    TBytes out;
-    out.reserve(flat.size() / 4 * 3);
-    for (size_t i = 0; i < flat.size(); i += 4) {
-        bool last = i + 4 == flat.size();
-        int pad = 0;
-        if (last && flat[i + 3] == '=') pad = (flat[i + 2] == '=') ? 2 : 1;
-        uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = (k >= 4 - pad) ? 0 : value(flat[i + k]);
-            if (v < 0) throw EAESCryptoError("Invalid Base64 character");
-            n = (n << 6) | static_cast<uint32_t>(v);
-        }
-        out.push_back(static_cast<uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-    }
-    return out;
-}
-
 std::string Sha256HexOfText(const std::string& text) {
     TBytes digest = Sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::string hex = NewBytesToHex(digest);
@@ -199,11 +148,15 @@ std::string TAESCrypto::Encrypt(const std::string& PlainText) {
         throw;
     }
     ZeroBytes(padded);
-    return Base64Encode(cipher, 76);
+    return zd::Base64Encode(cipher, zd::kBase64LineLength);
 }
 
 std::string TAESCrypto::Decrypt(const std::string& CipherText) {
-    TBytes cipher = Base64Decode(CipherText);
+    zd::TBase64Error error = zd::TBase64Error::None;
+    std::optional<TBytes> decoded = zd::Base64Decode(CipherText, &error);
+    if (!decoded)
+        throw EAESCryptoError(error == zd::TBase64Error::BadLength ? "Invalid Base64 length" : "Invalid Base64 character");
+    TBytes cipher = std::move(*decoded);
     TBytes plain = RunCipher(FKey, false, cipher);
     TBytes unpadded;
     try {
