@@ -88,10 +88,7 @@ TBlockDownloadResult TNetKeyRun::DownloadBlock(int i) {
         ZeroString(response.body);
         return TBlockDownloadResult::DownloadFailed;
     }
-    struct TWipe {
-        std::string& body;
-        ~TWipe() { ZeroString(body); }
-    } wipe{response.body};
+    TWipeOnExit wipeBody(response.body);
 
     // Exactly 200: other success codes (201, 204, ...) do not deliver a block.
     if (response.status != 200) return TBlockDownloadResult::DownloadFailed;
@@ -118,14 +115,12 @@ TGeneratedKey TNetKeyRun::MakeKey(int p, uint8_t complication, const TPumpMessag
     if (!PoolComplete()) throw std::logic_error("The random data is not complete");
     if (p < 1 || p > kMaxCombinationRank) throw std::out_of_range("Key number out of range");
 
-    struct TWipedBytes {
-        TBytes bytes;
-        ~TWipedBytes() { ZeroBytes(bytes); }
-    };
-    TWipedBytes material{CombinePartsByNumber(pool_, p)};
+    TBytes material = CombinePartsByNumber(pool_, p);
+    TWipeOnExit wipeMaterial(material);
     TGeneratedKey key;
-    key.Rate = RateMaterial(material.bytes);
-    TWipedBytes raw{PrivGenerate(material.bytes, complication, randomFactory_(), pump)};
-    key.KeyHex = BytesToHex(raw.bytes);
+    key.Rate = RateMaterial(material);
+    TBytes raw = PrivGenerate(material, complication, randomFactory_(), pump);
+    TWipeOnExit wipeRaw(raw);
+    key.KeyHex = BytesToHex(raw);
     return key;
 }

@@ -61,11 +61,6 @@ const TColor kBarEnd = 0x2CBA2C;
 
 }  // namespace
 
-void KeyListZeroString(std::string& s) {
-    if (s.empty() && s.capacity() == 0) return;
-    SecureZero(s.data(), s.capacity());
-}
-
 // ---------------------------------------------------------------------------------------
 // TStringGrid
 
@@ -203,7 +198,7 @@ QString TFormKeyList::UnsavedWarning() {
 }
 
 void TFormKeyList::ResetPrivList(int count) {
-    for (std::string& entry : PrivList) KeyListZeroString(entry);
+    for (std::string& entry : PrivList) ZeroString(entry);
     PrivList.clear();
     PrivList.resize(count > 0 ? static_cast<size_t>(count) : 0);
     for (std::string& entry : PrivList) entry.reserve(kKeyCapacity);
@@ -212,7 +207,7 @@ void TFormKeyList::ResetPrivList(int count) {
 void TFormKeyList::SetPrivListEntry(int index, const std::string& key) {
     if (index < 0 || static_cast<size_t>(index) >= PrivList.size()) throw std::out_of_range("Key list index out of range");
     std::string& entry = PrivList[static_cast<size_t>(index)];
-    KeyListZeroString(entry);
+    ZeroString(entry);
     if (entry.capacity() < kKeyCapacity) entry.reserve(kKeyCapacity);
     entry.assign(key.data(), std::min<size_t>(key.size(), kKeyCapacity));
 }
@@ -230,7 +225,7 @@ void TFormKeyList::SetStringGrid(int NRowCount) {
 }
 
 void TFormKeyList::SecureWipeFirstColumnAndClearPrivList(TStringGrid* Grid) {
-    for (std::string& entry : PrivList) KeyListZeroString(entry);
+    for (std::string& entry : PrivList) ZeroString(entry);
     PrivList.clear();
     if (!Grid) return;
     for (int row = 1; row < Grid->RowCount(); ++row) Grid->SetCell(0, row, QStringLiteral("000000000000"));

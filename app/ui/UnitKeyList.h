@@ -113,6 +113,3 @@ private:
 
 // The window, created at start-up.
 extern TFormKeyList* FormKeyList;
-
-// Overwrites every character of s (its whole capacity) with zero characters; the length stays.
-void KeyListZeroString(std::string& s);

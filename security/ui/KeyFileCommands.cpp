@@ -19,18 +19,6 @@
 
 namespace {
 
-// Wipes a string when the command ends, however it ends.
-class TWipeOnExit {
-public:
-    explicit TWipeOnExit(std::string& s) : s_(s) {}
-    ~TWipeOnExit() { ZeroString(s_); }
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-
-private:
-    std::string& s_;
-};
-
 // CryptAES256's errors appear as message boxes while a command runs.
 class TAesErrorsAsMessages {
 public:
