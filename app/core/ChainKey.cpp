@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 
 namespace {
 

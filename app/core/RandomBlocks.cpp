@@ -6,7 +6,6 @@
 
 #include "app/core/Helpers.h"
 #include "crypto/hash/SecureRandom.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -36,21 +35,20 @@ std::string RandomBlockPath(int number) {
     return std::string("/dat/") + digits + ".dat";
 }
 
-std::string RandomBlockUrl(int number) {
-    std::string base = zd::Settings::Instance().GetString(kRandomServerUrlKey, kDefaultRandomServerUrl);
+std::string RandomBlockUrl(const std::string& baseUrl, int number) {
+    std::string base = baseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + RandomBlockPath(number);
 }
 
-zd::HttpResponse DefaultHttpGet(const std::string& url) {
-    zd::HttpClient client;
-    return client.Get(url);
-}
+TNetKeyRun::TNetKeyRun(std::string baseUrl, zd::HttpClient& http, TRandomFactory randomFactory)
+    : TNetKeyRun(std::move(baseUrl), [&http](const std::string& url) { return http.Get(url); },
+                 std::move(randomFactory)) {}
 
-TNetKeyRun::TNetKeyRun(TRandomFactory randomFactory, THttpGetter httpGet)
-    : randomFactory_(std::move(randomFactory)), httpGet_(std::move(httpGet)) {
+TNetKeyRun::TNetKeyRun(std::string baseUrl, THttpGetter httpGet, TRandomFactory randomFactory)
+    : baseUrl_(std::move(baseUrl)), randomFactory_(std::move(randomFactory)), httpGet_(std::move(httpGet)) {
     if (!randomFactory_) randomFactory_ = [] { return TSecureRandom::Create(); };
-    if (!httpGet_) httpGet_ = &DefaultHttpGet;
+    if (!httpGet_) throw std::invalid_argument("No downloader for the random blocks");
 }
 
 TNetKeyRun::~TNetKeyRun() { ZeroBytes(pool_); }
@@ -83,7 +81,7 @@ TBlockDownloadResult TNetKeyRun::DownloadBlock(int i) {
 
     zd::HttpResponse response;
     try {
-        response = httpGet_(RandomBlockUrl(blockNumbers_[i]));
+        response = httpGet_(RandomBlockUrl(baseUrl_, blockNumbers_[i]));
     } catch (...) {
         ZeroString(response.body);
         return TBlockDownloadResult::DownloadFailed;

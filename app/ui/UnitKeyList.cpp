@@ -13,19 +13,15 @@
 #include <QToolButton>
 #include <cfenv>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/core/Helpers.h"
-#include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GradientProgress.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "platform/Bytes.h"
 #include "platform/MessagePump.h"
-
-#if __has_include("security/ui/KeyFileCommands.h")
-#include "security/ui/KeyFileCommands.h"
-#define ZD_HAVE_KEY_FILE_COMMANDS 1
-#endif
 
 TFormKeyList* FormKeyList = nullptr;
 
@@ -212,6 +208,31 @@ void TFormKeyList::SetPrivListEntry(int index, const std::string& key) {
     entry.assign(key.data(), std::min<size_t>(key.size(), kKeyCapacity));
 }
 
+int TFormKeyList::KeyCount() const { return StringGrid1->RowCount() - 1; }
+
+const std::string* TFormKeyList::Key(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= PrivList.size()) return nullptr;
+    return &PrivList[static_cast<size_t>(i)];
+}
+
+QString TFormKeyList::TimeStamp(int i) const { return StringGrid1->Cell(1, i + 1); }
+
+QString TFormKeyList::RateText(int i) const { return StringGrid1->Cell(2, i + 1); }
+
+void TFormKeyList::Reset(int count) {
+    SetStringGrid(count);
+    SecureWipeFirstColumnAndClearPrivList(StringGrid1);
+    ResetPrivList(count);
+}
+
+void TFormKeyList::SetRow(int i, const std::string& key, const QString& timeStamp, const QString& rateText) {
+    SetPrivListEntry(i, key);
+    const std::string tail = key.size() >= 5 ? key.substr(key.size() - 5) : key;
+    StringGrid1->SetCell(0, i + 1, QStringLiteral("*") + QString::fromStdString(tail));
+    StringGrid1->SetCell(1, i + 1, timeStamp);
+    StringGrid1->SetCell(2, i + 1, rateText);
+}
+
 void TFormKeyList::SetStringGrid(int NRowCount) {
     StringGrid1->SetRowCount((NRowCount > 0 ? NRowCount : 0) + 1);
     StringGrid1->SetColCount(3);
@@ -234,7 +255,7 @@ void TFormKeyList::SecureWipeFirstColumnAndClearPrivList(TStringGrid* Grid) {
 void TFormKeyList::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (QWidget* owner = DIruru) {
+    if (QWidget* owner = MainWindow() ? MainWindow()->Widget() : nullptr) {
         QRect area = owner->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
@@ -261,7 +282,7 @@ void TFormKeyList::FormCloseQuery(bool& CanClose) {
 }
 
 void TFormKeyList::FormClose() {
-    if (DIruru) DIruru->Panel3->setFocus();
+    if (IMainWindow* main = MainWindow()) main->FocusKeyArea();
 }
 
 void TFormKeyList::FormDestroy() {
@@ -308,9 +329,8 @@ void TFormKeyList::SpeedButtonCopyListClick() {
 }
 
 void TFormKeyList::SpeedButtonSaveClick() {
-#ifdef ZD_HAVE_KEY_FILE_COMMANDS
-    SaveKeyListToFile(*this);
-#endif
+    if (!SaveCommand) throw std::logic_error("The key list's save command is not wired");
+    SaveCommand();
 }
 
 void TFormKeyList::SpeedButtonSelectClick() {
@@ -320,7 +340,8 @@ void TFormKeyList::SpeedButtonSelectClick() {
     const double rate = ParseRateForSelect(StringGrid1->Cell(2, row));
     hide();
     zd::ProcessMessages();
-    DisplayPrivateKey(PrivList[static_cast<size_t>(row - 1)], StringGrid1->Cell(1, row), rate);
+    if (IMainWindow* main = MainWindow())
+        main->DisplayKey(PrivList[static_cast<size_t>(row - 1)], StringGrid1->Cell(1, row), rate);
     BoolForceClose = true;
     close();
 }

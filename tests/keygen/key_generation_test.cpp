@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
-#include "FakeRandom.h"
-#include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "tests/support/FakeRandom.h"
+#include "platform/Hex.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 
 #include <array>
 #include <cmath>
