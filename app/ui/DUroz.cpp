@@ -20,6 +20,7 @@
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
 #include "app/ui/LocaleFormat.h"
+#include "app/ui/QtWipe.h"
 #include "app/ui/VisualStyle.h"
 #include "app/ui/WidgetFactory.h"
 #include "platform/DataDir.h"
@@ -395,7 +396,7 @@ void TDIruru::ButtonCopyPrivClick() {
     QString key = ButtonedEditPrivateKey->text();
     if (key.isEmpty()) return;
     QGuiApplication::clipboard()->setText(key);
-    key.fill(QChar(0));
+    ZeroQString(key);
 }
 
 QString TDIruru::ProductUrl() {

@@ -10,6 +10,7 @@
 #include "app/ui/IKeyList.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
+#include "app/ui/QtWipe.h"
 #include "security/core/AesText.h"
 #include "security/core/KeyFile.h"
 #include "security/core/TextFile.h"
