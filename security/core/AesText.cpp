@@ -138,17 +138,10 @@ TBytes TAESCrypto::RemovePKCS7Padding(const TBytes& Data) {
 
 std::string TAESCrypto::Encrypt(const std::string& PlainText) {
     TBytes plain = TextBytes(PlainText);
+    TWipeOnExit wipePlain(plain);
     TBytes padded = AddPKCS7Padding(plain, 16);
-    ZeroBytes(plain);
-    TBytes cipher;
-    try {
-        cipher = RunCipher(FKey, true, padded);
-    } catch (...) {
-        ZeroBytes(padded);
-        throw;
-    }
-    ZeroBytes(padded);
-    return zd::Base64Encode(cipher, zd::kBase64LineLength);
+    TWipeOnExit wipePadded(padded);
+    return zd::Base64Encode(RunCipher(FKey, true, padded), zd::kBase64LineLength);
 }
 
 std::string TAESCrypto::Decrypt(const std::string& CipherText) {
@@ -158,44 +151,32 @@ std::string TAESCrypto::Decrypt(const std::string& CipherText) {
         throw EAESCryptoError(error == zd::TBase64Error::BadLength ? "Invalid Base64 length" : "Invalid Base64 character");
     TBytes cipher = std::move(*decoded);
     TBytes plain = RunCipher(FKey, false, cipher);
-    TBytes unpadded;
-    try {
-        unpadded = RemovePKCS7Padding(plain);
-    } catch (...) {
-        ZeroBytes(plain);
-        throw;
-    }
-    ZeroBytes(plain);
-    if (!IsUtf8(unpadded)) {
-        ZeroBytes(unpadded);
+    TWipeOnExit wipePlain(plain);
+    TBytes unpadded = RemovePKCS7Padding(plain);
+    TWipeOnExit wipeUnpadded(unpadded);
+    if (!IsUtf8(unpadded))
         throw EAESCryptoError("No mapping for the Unicode character exists in the target multi-byte code page.");
-    }
-    std::string text(unpadded.begin(), unpadded.end());
-    ZeroBytes(unpadded);
-    return text;
+    return std::string(unpadded.begin(), unpadded.end());
 }
+
+namespace {
+
+// The cipher under SHA-256 of the password's UTF-8 bytes; the hashed key is wiped
+// however this ends.
+std::unique_ptr<TAESCrypto> CipherOfPassword(const std::string& Pass) {
+    TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
+    TWipeOnExit wipeKey(key);
+    return std::make_unique<TAESCrypto>(key);
+}
+
+}  // namespace
 
 std::string CryptAES256(const std::string& Text, const std::string& Pass) {
     try {
-        TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
-        std::unique_ptr<TAESCrypto> crypto;
-        try {
-            crypto = std::make_unique<TAESCrypto>(key);
-        } catch (...) {
-            ZeroBytes(key);
-            throw;
-        }
-        ZeroBytes(key);
+        std::unique_ptr<TAESCrypto> crypto = CipherOfPassword(Pass);
         std::string tagged = Text + Sha256HexOfText(Text);
-        std::string result;
-        try {
-            result = crypto->Encrypt(tagged);
-        } catch (...) {
-            ZeroString(tagged);
-            throw;
-        }
-        ZeroString(tagged);
-        return result;
+        TWipeOnExit wipeTagged(tagged);
+        return crypto->Encrypt(tagged);
     } catch (const std::exception& error) {
         Report(ClassName(error) + ": " + error.what());
     } catch (...) {
@@ -209,16 +190,7 @@ std::string DecryptAES256(const std::string& EncryptedText, const std::string& P
     std::string text;
     std::string result = "Error";
     try {
-        TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
-        std::unique_ptr<TAESCrypto> crypto;
-        try {
-            crypto = std::make_unique<TAESCrypto>(key);
-        } catch (...) {
-            ZeroBytes(key);
-            throw;
-        }
-        ZeroBytes(key);
-        decrypted = crypto->Decrypt(EncryptedText);
+        decrypted = CipherOfPassword(Pass)->Decrypt(EncryptedText);
         if (decrypted.size() > 64) {
             text = decrypted.substr(0, decrypted.size() - 64);
             std::string tag = decrypted.substr(decrypted.size() - 64);
