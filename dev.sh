@@ -5,6 +5,7 @@
 #                    (AddressSanitizer and UBSan, then ThreadSanitizer for the tests
 #                    without windows); CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
+#   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 # Works as root or through sudo; safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -48,6 +49,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # Layers, window seams and comments: fails before anything is built.
+    /usr/bin/python3 .ci/check_sources.py
     # CXX=clang++ ./dev.sh test builds with clang (apt-get install clang) in trees of its
     # own; CC follows CXX unless it is set too.
     suffix=""
@@ -87,8 +90,13 @@ case "${1:-}" in
       "$program" "${@:2}"
     done
     ;;
+  format)
+    # One style for the whole tree (.clang-format); the tree is formatted in one commit.
+    install_missing clang-format
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|format" >&2
     exit 2
     ;;
 esac

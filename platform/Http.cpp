@@ -124,21 +124,22 @@ HttpClient::HttpClient()
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers) {
-    return Perform(url, nullptr, headers);
+HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers, size_t maxBodyBytes) {
+    return Perform(url, nullptr, headers, maxBodyBytes);
 }
 
-HttpResponse HttpClient::Post(const std::string& url, const std::string& body, const HttpHeaders& headers) {
-    return Perform(url, &body, headers);
+HttpResponse HttpClient::Post(const std::string& url, const std::string& body, const HttpHeaders& headers,
+                              size_t maxBodyBytes) {
+    return Perform(url, &body, headers, maxBodyBytes);
 }
 
 HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody,
-                                 const HttpHeaders& headers) {
+                                 const HttpHeaders& headers, size_t maxBodyBytes) {
     CURL* curl = curl_easy_init();
     if (!curl) throw HttpError("HTTP client could not be created");
 
     HttpResponse response;
-    Transfer transfer{&response, maxBodyBytes_};
+    Transfer transfer{&response, maxBodyBytes != 0 ? maxBodyBytes : maxBodyBytes_};
     struct curl_slist* list = nullptr;
     for (const auto& [name, value] : headers) {
         std::string line = name + ": " + value;

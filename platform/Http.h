@@ -58,8 +58,11 @@ inline constexpr long kDefaultHttpTimeoutMs = 30000;
 inline constexpr const char* kHttpUserAgentKey = "http_user_agent";
 inline constexpr const char* kDefaultHttpUserAgent = "ZaviruDuza/1.0";
 // Answers larger than this are refused (HttpBodyTooLargeError), so a faulty server cannot
-// exhaust memory. A caller whose answer has a known size sets a cap fitted to it.
+// exhaust memory. Each call may set the cap its answer needs (Get, Post).
 inline constexpr size_t kDefaultHttpMaxBodyBytes = 64u * 1024u * 1024u;
+// The cap for the JSON answers of the blockchain services: far above any answer the
+// wallet asks for (balances, pages of outputs, transactions), far below the default.
+inline constexpr size_t kHttpJsonAnswerMaxBytes = 4u * 1024u * 1024u;
 
 class HttpClient {
 public:
@@ -75,12 +78,16 @@ public:
     long ConnectTimeoutMs() const { return connectTimeoutMs_; }
     long TimeoutMs() const { return timeoutMs_; }
 
-    HttpResponse Get(const std::string& url, const HttpHeaders& headers = {});
+    // maxBodyBytes: the largest body this call accepts (0: the client's cap); a longer
+    // one stops the transfer there (HttpBodyTooLargeError).
+    HttpResponse Get(const std::string& url, const HttpHeaders& headers = {}, size_t maxBodyBytes = 0);
     // POST of a text body; set "Content-Type" in headers (e.g. application/json).
-    HttpResponse Post(const std::string& url, const std::string& body, const HttpHeaders& headers = {});
+    HttpResponse Post(const std::string& url, const std::string& body, const HttpHeaders& headers = {},
+                      size_t maxBodyBytes = 0);
 
 private:
-    HttpResponse Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers);
+    HttpResponse Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers,
+                         size_t maxBodyBytes);
 
     long connectTimeoutMs_;
     long timeoutMs_;

@@ -1,3 +1,6 @@
+// The composition root: the one place that includes the headers of every window and
+// wires them together. The windows themselves reach the main window through IMainWindow
+// and one another through the commands set here.
 #include "app/ui/Startup.h"
 
 #include <QApplication>
@@ -6,29 +9,50 @@
 
 #include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/IMainWindow.h"
+#include "app/ui/NetGeneration.h"
 #include "app/ui/QtMessagePump.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
+#include "device/ui/MstGen.h"
 #include "platform/MessagePump.h"
 #include "platform/NamedLock.h"
-
-#if __has_include("security/ui/PasswordGate.h")
+#include "security/ui/KeyFileCommands.h"
 #include "security/ui/PasswordGate.h"
-#define ZD_HAVE_PASSWORD_GATE 1
-#endif
+
+namespace {
+
+// What the main window's buttons and the key list's "Save as File" start.
+void WireWindows() {
+    SetMainWindow(DIruru);
+    TMainWindowCommands commands;
+    commands.NetworkRun = [] { GetNetRND(); };
+    commands.OpenKeyList = [] {
+        FormKeyList->BoolSaveList = true;
+        Dialogs().ExecModal(*FormKeyList);
+    };
+    commands.LoadKeyFile = [] { LoadKeysFromFile(*DIruru, *FormKeyList); };
+    commands.SaveKeyFile = [] { SaveKeyToFile(*DIruru); };
+    commands.DeviceSettings = [] { DeviceSettingsClick(); };
+    DIruru->SetCommands(std::move(commands));
+    FormKeyList->SaveCommand = [] { SaveKeyListToFile(*FormKeyList, DIruru); };
+}
+
+}  // namespace
 
 void CreateWindows() {
-    // Order: the main window first, then the generator window, the key list, the
-    // progress window, the all-addresses window and the token window. The generator
-    // window installs its link for "Generate" (SetGeneratorLink) when it is created; the
-    // windows of the other areas are created here as they are added.
+    // Order: the main window first, then the key list and the progress window; the
+    // generator window is made on first use. The windows of other areas are created
+    // and wired here as they are added.
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
+    WireWindows();
 }
 
 void DestroyWindows() {
+    SetMainWindow(nullptr);
     delete FormProgress;
     FormProgress = nullptr;
     delete FormKeyList;
@@ -39,13 +63,7 @@ void DestroyWindows() {
     ReleaseMainGlobals();
 }
 
-bool RunPasswordStep() {
-#ifdef ZD_HAVE_PASSWORD_GATE
-    return RunPasswordGate();
-#else
-    return true;
-#endif
-}
+bool RunPasswordStep() { return RunPasswordGate(); }
 
 TInstanceStart TakeSingleInstance(std::unique_ptr<zd::NamedLock>& instance, std::string& reason) {
     reason.clear();
@@ -99,8 +117,10 @@ int RunApplication(int argc, char** argv) {
         return 0;
     }
 
-    // 5. The windows, then the message loop until the main window closes.
+    // 5. The windows, "Generate" through the hardware generator's window, then the
+    // message loop until the main window closes.
     CreateWindows();
+    InstallGeneratorDevice();
     DIruru->show();
     int result = application.exec();
 

@@ -155,6 +155,12 @@ TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
     EXPECT_THROW(capped.Get(server.BaseUrl() + "/big"), zd::HttpBodyTooLargeError);
     capped.SetMaxBodyBytes(5000);
     EXPECT_EQ(capped.Get(server.BaseUrl() + "/big").body.size(), 5000u);
+    // A call's own cap holds for that call only.
+    server.On("POST", "/big", FakeHttpServer::Body(std::string(5000, 'x')));
+    EXPECT_THROW(capped.Get(server.BaseUrl() + "/big", {}, 4999), zd::HttpBodyTooLargeError);
+    EXPECT_THROW(capped.Post(server.BaseUrl() + "/big", "{}", {}, 4999), zd::HttpBodyTooLargeError);
+    EXPECT_EQ(capped.Post(server.BaseUrl() + "/big", "{}", {}, 5000).body.size(), 5000u);
+    EXPECT_EQ(capped.Get(server.BaseUrl() + "/big").body.size(), 5000u);
 }
 
 TEST(HttpClient, LoopbackIsNeverProxied) {
