@@ -57,7 +57,9 @@ TEST_F(BtcExplorerTest, BalanceRequestAndAnswers) {
 TEST_F(BtcExplorerTest, BalanceFailuresGiveMinusOne) {
     const std::vector<FakeHttpServer::Handler> failures = {
         Json(R"({"error":"not found"})", 404), Json(R"({"error":"limits"})", 429), Json("oops", 503),
-        Json("{\"balance\":15"), FakeHttpServer::Drop(5, 100)};
+        Json("{\"balance\":15"), FakeHttpServer::Drop(5, 100),
+        // A valid answer padded beyond the cap of a service answer.
+        Json("{\"balance\":15,\"pad\":\"" + std::string(zd::kHttpJsonAnswerMaxBytes, ' ') + "\"}")};
     for (const auto& failure : failures) {
         server.On("GET", ".*", failure);
         EXPECT_EQ(explorer.btc_getAccoutBalance(kAddress), -1);

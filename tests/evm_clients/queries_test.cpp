@@ -92,6 +92,9 @@ TEST_F(ExplorerTest, FailedAnswersGiveTheFailureValues) {
         {"not JSON", FakeHttpServer::Body("<html>rate limited</html>", "text/html")},
         {"cut JSON", FakeHttpServer::Body("{\"result\":\"0x1", "application/json")},
         {"dropped", FakeHttpServer::Drop(3, 200)},
+        {"above the answer cap", FakeHttpServer::Body("{\"result\":\"0x10\",\"pad\":\"" +
+                                                          std::string(zd::kHttpJsonAnswerMaxBytes, ' ') + "\"}",
+                                                      "application/json")},
     };
     TEtherClient eth(http, Config());
     TBscClient bnb(http, Config());

@@ -201,6 +201,11 @@ TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
         rpc.Answer("getBalance", f.status, f.body);
         EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana(address), -1) << f.body;
     }
+    // A valid answer padded beyond the cap of a service answer is cut off, not taken in.
+    const std::string padded = R"({"jsonrpc":"2.0","result":{"value":5},"id":1,"pad":")" +
+                               std::string(zd::kHttpJsonAnswerMaxBytes, ' ') + "\"}";
+    rpc.Answer("getBalance", 200, padded);
+    EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana(address), -1);
     EXPECT_EQ(DeadClient().GetSolanaBalanceUsingAPISolana(address), -1);
 }
 
