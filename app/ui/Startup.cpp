@@ -4,6 +4,7 @@
 
 #include "app/ui/DUroz.h"
 #include "app/ui/QtMessagePump.h"
+#include "app/ui/ToolkitSettings.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
@@ -20,6 +21,7 @@ void CreateWindows() {
     // progress window, the all-addresses window and the token window. The generator
     // window installs its link for "Generate" (SetGeneratorLink) when it is created; the
     // windows of the other areas are created here as they are added.
+    KeepToolkitSettingsInDataFolder();
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
