@@ -3,7 +3,8 @@
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
-# Works as root or through sudo; safe to run again.
+#   ./dev.sh server  install what is missing, build and start the fake random-data server
+# Run it as your user: sudo is asked for only to install packages. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -66,8 +67,15 @@ case "${1:-}" in
       "$program" "${@:2}"
     done
     ;;
+  server)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
+    cmake --build build/test -j "$(jobs)" --target fake_random_server
+    exec ./build/test/tests/tools/fake_random_server "${@:2}"
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|server" >&2
     exit 2
     ;;
 esac
