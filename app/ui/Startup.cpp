@@ -10,6 +10,7 @@
 #include "app/ui/IMainWindow.h"
 #include "app/ui/NetGeneration.h"
 #include "app/ui/QtMessagePump.h"
+#include "app/ui/ToolkitSettings.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
@@ -43,6 +44,7 @@ void CreateWindows() {
     // Order: the main window first, then the key list and the progress window; the
     // generator window is made on first use. The windows of other areas are created
     // and wired here as they are added.
+    KeepToolkitSettingsInDataFolder();
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
