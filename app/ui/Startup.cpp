@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "app/ui/DUroz.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/QtMessagePump.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
 #include "platform/MessagePump.h"
 #include "platform/NamedLock.h"
+#include "wallet/ui/AllAddresses.h"
 
 #if __has_include("security/ui/PasswordGate.h")
 #include "security/ui/PasswordGate.h"
@@ -23,9 +25,21 @@ void CreateWindows() {
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
+    if (!FormAllAdrresses) FormAllAdrresses = new TFormAllAdrresses(DIruru);
+    // The wallet panel opens "All Addresses" (and, once it is built in, "Import Tokens")
+    // through these functions only.
+    TWalletWindows windows;
+    windows.ShowAllAddresses = [](const QString& memoText) {
+        FormAllAdrresses->Memo1->clear();
+        FormAllAdrresses->Memo1->setPlainText(memoText);
+        Dialogs().ExecModal(*FormAllAdrresses);
+    };
+    DIruru->SetWalletWindows(std::move(windows));
 }
 
 void DestroyWindows() {
+    delete FormAllAdrresses;
+    FormAllAdrresses = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
     delete FormKeyList;
