@@ -37,8 +37,12 @@ std::string Base58Encode(const TBytes& data) {
             carry /= 58;
         }
     }
-    std::string text(zeros, '1');
+    std::string text;
+    text.reserve(zeros + digits.size());  // no reallocation leaves copies behind
+    text.assign(zeros, '1');
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) text.push_back(kBase58Alphabet[*it]);
+    // The digits may be those of a secret key (Solana's private key text).
+    ZeroBytes(digits);
     return text;
 }
 
@@ -53,6 +57,7 @@ std::optional<TBytes> Base58Decode(const std::string& text, char* badChar) {
         int value = table[static_cast<uint8_t>(text[i])];
         if (value < 0) {
             if (badChar) *badChar = text[i];
+            ZeroBytes(bytes);
             return std::nullopt;
         }
         unsigned carry = static_cast<unsigned>(value);
@@ -66,8 +71,11 @@ std::optional<TBytes> Base58Decode(const std::string& text, char* badChar) {
             carry >>= 8;
         }
     }
-    TBytes result(ones, 0);
+    TBytes result;
+    result.reserve(ones + bytes.size());
+    result.assign(ones, 0);
     result.insert(result.end(), bytes.rbegin(), bytes.rend());
+    ZeroBytes(bytes);
     return result;
 }
 

@@ -1,0 +1,184 @@
+#include "chains/solana/SolanaRpc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "chains/solana/solana2.h"
+#include "platform/Base58.h"
+#include "platform/Json.h"
+#include "platform/Settings.h"
+
+namespace {
+
+// Compact text of a body; text that is not valid UTF-8 (a mistyped address) is sent with
+// replacement characters rather than raising, and the endpoint refuses it.
+std::string Dump(const zd::OrderedJson& body) {
+    return body.dump(-1, ' ', false, zd::OrderedJson::error_handler_t::replace);
+}
+
+zd::OrderedJson RequestHead(zd::OrderedJson id, const char* method) {
+    zd::OrderedJson body = zd::OrderedJson::object();
+    body["jsonrpc"] = "2.0";
+    body["id"] = std::move(id);
+    body["method"] = method;
+    return body;
+}
+
+std::string SingleParamBody(const char* method, const std::string& param) {
+    zd::OrderedJson body = RequestHead(1, method);
+    body["params"] = zd::OrderedJson::array({param});
+    return Dump(body);
+}
+
+// The answer as a JSON object, or nullopt when it is not one.
+std::optional<zd::Json> ParseObject(const std::string& answer) {
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json || !json->is_object()) return std::nullopt;
+    return json;
+}
+
+// A transaction signature: Base58 of 64 bytes.
+bool IsTransactionSignature(const std::string& text) {
+    if (text.empty()) return false;
+    std::optional<TBytes> bytes = zd::Base58Decode(text);
+    return bytes && bytes->size() == kSolanaSignatureSize;
+}
+
+}  // namespace
+
+TSolanaRpcConfig SolanaRpcConfigFromSettings(const zd::Settings& settings) {
+    TSolanaRpcConfig config;
+    config.Url = settings.GetString(kSolanaRpcUrlKey, kDefaultSolanaRpcUrl);
+    return config;
+}
+
+std::string SolanaBlockhashRequestBody() {
+    return Dump(RequestHead("1", "getLatestBlockhash"));
+}
+
+std::string SolanaSendRequestBody(const std::string& signedTx) {
+    zd::OrderedJson body = RequestHead(1, "sendTransaction");
+    zd::OrderedJson options = zd::OrderedJson::object();
+    options["encoding"] = "base64";
+    body["params"] = zd::OrderedJson::array({signedTx, options});
+    return Dump(body);
+}
+
+std::string SolanaBalanceRequestBody(const std::string& walletAddress) {
+    return SingleParamBody("getBalance", walletAddress);
+}
+
+std::string SolanaTxStatusRequestBody(const std::string& txHash) {
+    return SingleParamBody("getTransaction", txHash);
+}
+
+TSolanaRpcClient::TSolanaRpcClient(zd::HttpClient& http, TSolanaRpcConfig config)
+    : http_(http), config_(std::move(config)) {}
+
+bool TSolanaRpcClient::HTTPRequest2(const std::string& requestTypeStr, const std::string& URL,
+                                    const std::string& body, std::string& rawAnswer) {
+    rawAnswer.clear();
+    std::string method = requestTypeStr;
+    std::transform(method.begin(), method.end(), method.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
+    try {
+        zd::HttpResponse response;
+        if (method == "POST") {
+            response = http_.Post(URL, body, headers);
+        } else if (method == "GET") {
+            response = http_.Get(URL, headers);
+        } else {
+            return false;
+        }
+        rawAnswer = std::move(response.body);
+        return response.IsSuccess();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TSolanaRpcClient::Post(const std::string& body, std::string& rawAnswer) {
+    return HTTPRequest2("POST", config_.Url, body, rawAnswer);
+}
+
+std::string TSolanaRpcClient::GetRecentBlockhash() {
+    try {
+        std::string answer;
+        if (!Post(SolanaBlockhashRequestBody(), answer)) throw ESolanaError("HTTP request to Solana RPC failed");
+        std::optional<zd::Json> json = ParseObject(answer);
+        if (!json) throw ESolanaError("The answer is not a JSON object");
+        const zd::Json* result = zd::JsonFind(*json, "result");
+        if (result == nullptr) throw ESolanaError("Error: No result in response");
+        std::optional<std::string> blockhash = zd::JsonGet<std::string>(*result, "value.blockhash");
+        if (!blockhash) throw ESolanaError("No value.blockhash text in result");
+        return *blockhash;
+    } catch (const std::exception& error) {
+        throw ESolanaError(std::string("Error getting blockhash: ") + error.what());
+    }
+}
+
+bool TSolanaRpcClient::SendSolanaTransaction_3(const std::string& signedTx, std::string& TxHash,
+                                               std::string& UserMessage) {
+    TxHash.clear();
+    UserMessage.clear();
+    try {
+        std::string answer;
+        if (!Post(SolanaSendRequestBody(signedTx), answer)) {
+            UserMessage = "HTTP request failed: " + answer;
+            return false;
+        }
+        std::optional<zd::Json> json = ParseObject(answer);
+        if (!json) return false;
+        if (json->contains("result")) {
+            // Only a transaction signature counts as sent.
+            std::optional<std::string> signature = zd::JsonGet<std::string>(*json, "result");
+            if (!signature || !IsTransactionSignature(*signature)) return false;
+            TxHash = *signature;
+            return true;
+        }
+        const zd::Json* error = zd::JsonFind(*json, "error");
+        if (error != nullptr && error->is_object()) {
+            std::optional<std::string> message = zd::JsonGet<std::string>(*error, "message");
+            if (message) UserMessage = "Error from server: " + *message;
+        }
+        return false;
+    } catch (const std::exception&) {
+        TxHash.clear();
+        return false;
+    }
+}
+
+double TSolanaRpcClient::GetSolanaBalanceUsingAPISolana(const std::string& WalletAddress) {
+    try {
+        std::string answer;
+        if (!Post(SolanaBalanceRequestBody(WalletAddress), answer)) return -1;
+        std::optional<zd::Json> json = ParseObject(answer);
+        if (!json) return -1;
+        const zd::Json* value = zd::JsonFind(*json, "result.value");
+        // Lamports are unsigned 64-bit: a negative or fractional value is not a balance.
+        if (value == nullptr || !value->is_number_unsigned()) return -1;
+        return static_cast<double>(value->get<uint64_t>()) / 1e9;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool TSolanaRpcClient::GetSolanaTxStatusUsingAPISolana(const std::string& TxHash) {
+    try {
+        std::string answer;
+        if (!Post(SolanaTxStatusRequestBody(TxHash), answer)) return false;
+        std::optional<zd::Json> json = ParseObject(answer);
+        if (!json) return false;
+        const zd::Json* result = zd::JsonFind(*json, "result");
+        if (result == nullptr || result->is_null()) return false;
+        // A transaction that the network executed and that failed is not a success.
+        const zd::Json* err = zd::JsonFind(*result, "meta.err");
+        return err == nullptr || err->is_null();
+    } catch (const std::exception&) {
+        return false;
+    }
+}

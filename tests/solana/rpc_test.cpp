@@ -1,0 +1,250 @@
+// The JSON-RPC client against a fake endpoint on 127.0.0.1 that parses every body,
+// checks member order and id types, and verifies the signature of a sent transaction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FakeSolanaRpc.h"
+#include "SolanaTestSupport.h"
+#include "chains/solana/Base58Utils.h"
+#include "chains/solana/SolanaRpc.h"
+#include "chains/solana/solana2.h"
+#include "platform/Settings.h"
+#include "tests/support/ExpectThrows.h"
+
+namespace {
+
+class SolanaRpc : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& violation : rpc.Violations()) ADD_FAILURE() << "fake endpoint: " << violation;
+    }
+
+    TSolanaRpcClient Client() { return TSolanaRpcClient(http, TSolanaRpcConfig{rpc.Url()}); }
+
+    // A client pointed at a port where nothing listens any more.
+    TSolanaRpcClient DeadClient() {
+        FakeHttpServer gone;
+        std::string url = gone.BaseUrl() + "/rpc";
+        gone.Stop();
+        return TSolanaRpcClient(http, TSolanaRpcConfig{url});
+    }
+
+    // A signed transfer of lamports from a fixed key, in Base64.
+    std::string SignedTransfer(uint64_t lamports, const std::string& blockhash) {
+        std::string pub, address, secretText;
+        TBytes secret;
+        EXPECT_EQ(GetPublicKeyAndAddressSolana(TBytes(32, 0x42), pub, address, secretText, secret), "1");
+        TBytes message = CreateRawTransactionSolana3(address, kSolanaSystemProgramId, lamports, blockhash);
+        return OpenSslBase64(SignRawTransactionSolana2(message, secret));
+    }
+
+    FakeSolanaRpc rpc;
+    zd::HttpClient http;
+};
+
+const char* kSignature =
+    "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
+
+}  // namespace
+
+TEST(SolanaRpcBodies, ExactRequestTexts) {
+    EXPECT_EQ(SolanaBlockhashRequestBody(), R"({"jsonrpc":"2.0","id":"1","method":"getLatestBlockhash"})");
+    EXPECT_EQ(SolanaSendRequestBody("AQID+/=="),
+              R"({"jsonrpc":"2.0","id":1,"method":"sendTransaction","params":["AQID+/==",{"encoding":"base64"}]})");
+    EXPECT_EQ(SolanaBalanceRequestBody("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"),
+              R"({"jsonrpc":"2.0","id":1,"method":"getBalance","params":["9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"]})");
+    EXPECT_EQ(SolanaTxStatusRequestBody(kSignature),
+              std::string(R"({"jsonrpc":"2.0","id":1,"method":"getTransaction","params":[")") + kSignature + "\"]}");
+    // A typed address cannot change the request: it stays one string.
+    EXPECT_EQ(SolanaBalanceRequestBody(R"(a"],"x":["b)"),
+              R"({"jsonrpc":"2.0","id":1,"method":"getBalance","params":["a\"],\"x\":[\"b"]})");
+}
+
+TEST(SolanaRpcBodies, EndpointSetting) {
+    zd::Settings& settings = zd::Settings::Instance();
+    settings.Remove(kSolanaRpcUrlKey);
+    EXPECT_EQ(SolanaRpcConfigFromSettings(settings).Url, "https://api.mainnet-beta.solana.com");
+    settings.Set(kSolanaRpcUrlKey, "http://127.0.0.1:8899");
+    EXPECT_EQ(SolanaRpcConfigFromSettings(settings).Url, "http://127.0.0.1:8899");
+    settings.Remove(kSolanaRpcUrlKey);
+}
+
+TEST_F(SolanaRpc, EveryCallPostsAWellFormedBody) {
+    TSolanaRpcClient client = Client();
+    EXPECT_EQ(client.GetRecentBlockhash(), FakeSolanaRpc::kBlockhash);
+    rpc.SetBalance(1500000000);
+    EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"), 1.5);
+    EXPECT_TRUE(client.GetSolanaTxStatusUsingAPISolana(kSignature));
+    std::string hash, message;
+    EXPECT_TRUE(client.SendSolanaTransaction_3(SignedTransfer(1, FakeSolanaRpc::kBlockhash), hash, message));
+
+    auto bodies = rpc.Bodies();
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0]["method"], "getLatestBlockhash");
+    EXPECT_EQ(bodies[1]["params"][0], "9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj");
+    EXPECT_EQ(bodies[2]["params"][0], kSignature);
+    EXPECT_EQ(bodies[3]["method"], "sendTransaction");
+}
+
+TEST_F(SolanaRpc, TransferIsSignedOverTheBlockhashAndSent) {
+    TSolanaRpcClient client = Client();
+    std::string blockhash = client.GetRecentBlockhash();
+    std::string signedTx = SignedTransfer(1500000000, blockhash);
+    EXPECT_EQ(signedTx.size(), 288u);
+    std::string hash, message = "stale";
+    ASSERT_TRUE(client.SendSolanaTransaction_3(signedTx, hash, message));
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(rpc.Transactions().size(), 1u);
+    TBytes tx = rpc.Transactions()[0];
+    EXPECT_EQ(hash, EncodeBase58(TBytes(tx.begin() + 1, tx.begin() + 65))) << "the hash is the signature";
+    EXPECT_EQ(TBytes(tx.begin() + 165, tx.begin() + 197), Base58ToBytes(blockhash));
+}
+
+TEST_F(SolanaRpc, TamperedTransactionIsRefusedWithTheServersMessage) {
+    TBytes tx = *OpenSslUnbase64(SignedTransfer(1, FakeSolanaRpc::kBlockhash));
+    tx.back() ^= 0x01;  // one more lamport than was signed
+    std::string hash = "stale", message;
+    EXPECT_FALSE(Client().SendSolanaTransaction_3(OpenSslBase64(tx), hash, message));
+    EXPECT_EQ(hash, "");
+    EXPECT_EQ(message, "Error from server: Transaction signature verification failure");
+    EXPECT_TRUE(rpc.Transactions().empty());
+}
+
+TEST_F(SolanaRpc, BlockhashFailuresRaiseWithTheirCause) {
+    const struct {
+        int status;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {500, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":"x"}},"id":"1"})",
+         "Error getting blockhash: HTTP request to Solana RPC failed"},
+        {429, "Too many requests", "Error getting blockhash: HTTP request to Solana RPC failed"},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32005,"message":"Node is behind"},"id":"1"})",
+         "Error getting blockhash: Error: No result in response"},
+        {200, R"({"jsonrpc":"2.0","result":{"context":{"slot":1}},"id":"1"})",
+         "Error getting blockhash: No value.blockhash text in result"},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":"1"})", "Error getting blockhash: No value.blockhash text in result"},
+        {200, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":7}},"id":"1"})",
+         "Error getting blockhash: No value.blockhash text in result"},
+        {200, "[1,2]", "Error getting blockhash: The answer is not a JSON object"},
+        {200, "<html>busy</html>", "Error getting blockhash: The answer is not a JSON object"},
+    };
+    TSolanaRpcClient client = Client();
+    for (const auto& c : cases) {
+        rpc.Answer("getLatestBlockhash", c.status, c.body);
+        ExpectThrows<ESolanaError>([&] { client.GetRecentBlockhash(); }, c.message);
+    }
+    ExpectThrows<ESolanaError>([&] { DeadClient().GetRecentBlockhash(); },
+                               "Error getting blockhash: HTTP request to Solana RPC failed");
+}
+
+TEST_F(SolanaRpc, SendFailuresGiveFalseAndTheMessageToShow) {
+    const struct {
+        int status;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {500, "internal failure", "HTTP request failed: internal failure"},
+        {503, "", "HTTP request failed: "},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Blockhash not found"},"id":1})",
+         "Error from server: Blockhash not found"},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32002},"id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","result":"","id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","result":"not a signature","id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","result":"9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj","id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","result":12345,"id":1})", ""},
+        {200, R"({"jsonrpc":"2.0","id":1})", ""},
+        {200, R"("5VERv8NMvzbJ")", ""},
+        {200, "not json", ""},
+    };
+    TSolanaRpcClient client = Client();
+    const std::string signedTx = SignedTransfer(1, FakeSolanaRpc::kBlockhash);
+    for (const auto& c : cases) {
+        rpc.Answer("sendTransaction", c.status, c.body);
+        std::string hash = "stale", message = "stale";
+        EXPECT_FALSE(client.SendSolanaTransaction_3(signedTx, hash, message)) << c.body;
+        EXPECT_EQ(hash, "") << c.body;
+        EXPECT_EQ(message, c.message) << c.body;
+    }
+    std::string hash = "stale", message;
+    EXPECT_FALSE(DeadClient().SendSolanaTransaction_3(signedTx, hash, message));
+    EXPECT_EQ(hash, "");
+    EXPECT_EQ(message, "HTTP request failed: ");
+}
+
+TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
+    TSolanaRpcClient client = Client();
+    const std::string address = "9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj";
+    for (auto [lamports, sol] : {std::pair<uint64_t, double>{0, 0.0}, {1, 1e-9}, {1500000000, 1.5},
+                                 {UINT64_MAX, 18446744073.709551615}}) {
+        rpc.SetBalance(lamports);
+        EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana(address), sol) << lamports;
+    }
+    const struct {
+        int status;
+        const char* body;
+    } failures[] = {
+        {500, R"({"jsonrpc":"2.0","result":{"value":5},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":{"context":{"slot":1}},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":{"value":"5"},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":{"value":-5},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":{"value":1.5},"id":1})"},
+        {200, R"({"jsonrpc":"2.0","result":5,"id":1})"},
+        {200, "[{\"result\":{\"value\":5}}]"},
+        {200, "not json"},
+    };
+    for (const auto& f : failures) {
+        rpc.Answer("getBalance", f.status, f.body);
+        EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana(address), -1) << f.body;
+    }
+    EXPECT_EQ(DeadClient().GetSolanaBalanceUsingAPISolana(address), -1);
+}
+
+TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
+    const struct {
+        int status;
+        const char* body;
+        bool known;
+    } cases[] = {
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"id":1})", true},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", true},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", true},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})", false},
+        {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":"AccountNotFound"}},"id":1})", false},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", false},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})", false},
+        {500, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", false},
+        {200, "[1]", false},
+        {200, "null", false},
+        {200, "not json", false},
+    };
+    TSolanaRpcClient client = Client();
+    for (const auto& c : cases) {
+        rpc.Answer("getTransaction", c.status, c.body);
+        EXPECT_EQ(client.GetSolanaTxStatusUsingAPISolana(kSignature), c.known) << c.body;
+    }
+    EXPECT_FALSE(DeadClient().GetSolanaTxStatusUsingAPISolana(kSignature));
+}
+
+TEST_F(SolanaRpc, HttpRequest2MethodsAndStatus) {
+    TSolanaRpcClient client = Client();
+    rpc.Server().On("GET", "/plain", FakeHttpServer::Echo());
+    rpc.Server().On("POST", "/created", FakeHttpServer::Status(201, "made"));
+    std::string answer = "stale";
+    EXPECT_TRUE(client.HTTPRequest2("get", rpc.Server().BaseUrl() + "/plain", "ignored", answer));
+    EXPECT_NE(answer.find("method GET"), std::string::npos);
+    EXPECT_NE(answer.find("body \n"), std::string::npos) << "GET sends no body";
+    EXPECT_NE(answer.find("header Content-Type: application/json"), std::string::npos);
+    EXPECT_TRUE(client.HTTPRequest2("Post", rpc.Server().BaseUrl() + "/created", "{}", answer));
+    EXPECT_EQ(answer, "made");
+    EXPECT_FALSE(client.HTTPRequest2("POST", rpc.Server().BaseUrl() + "/missing", "{}", answer));
+    EXPECT_EQ(answer, "not found") << "the body of a failed status is kept";
+    size_t before = rpc.Server().RequestCount();
+    EXPECT_FALSE(client.HTTPRequest2("PUT", rpc.Server().BaseUrl() + "/created", "{}", answer));
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(rpc.Server().RequestCount(), before) << "another method sends nothing";
+}
