@@ -1,0 +1,190 @@
+#include "chains/bitcoin/btc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <utility>
+
+#include "platform/Url.h"
+
+namespace {
+
+const char* const kApiPath = "/v1/btc/main/";
+
+// Satoshi to bitcoin: the product with 1e-8 in extended precision.
+double SatoshiToBtc(int64_t satoshi) { return static_cast<double>(static_cast<long double>(satoshi) * 1e-8L); }
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Typed reads of a member: the default when it is absent, the value when it has the
+// right kind, EBtcExplorerDataError otherwise (never a silent default for a wrong kind).
+template <class T>
+T ReadMember(const zd::Json& object, const char* key, T defaultValue) {
+    auto it = object.find(key);
+    if (it == object.end()) return defaultValue;
+    const zd::Json& value = *it;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (value.is_boolean()) return value.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (value.is_string()) return value.get<std::string>();
+    } else {
+        if (value.is_number_integer()) {
+            // Checked conversion: an out-of-range number is a wrong value, not a wrapped one.
+            if (value.is_number_unsigned()) {
+                uint64_t u = value.get<uint64_t>();
+                if (u <= static_cast<uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
+            } else {
+                int64_t v = value.get<int64_t>();
+                if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return static_cast<T>(v);
+            }
+        }
+    }
+    throw EBtcExplorerDataError(std::string("Bitcoin explorer answer: \"") + key + "\" has a value of the wrong kind");
+}
+
+bool IsTxHash(const std::string& text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+}  // namespace
+
+TBtcExplorer::TBtcExplorer(zd::HttpClient& http, TBtcExplorerConfig config) : http_(http), config_(std::move(config)) {}
+
+std::string TBtcExplorer::Base() const {
+    std::string base = config_.BaseUrl;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + kApiPath;
+}
+
+std::string TBtcExplorer::BalanceUrl(const std::string& address) const {
+    return Base() + "addrs/" + zd::PercentEncode(address) + "/balance?token=" + zd::PercentEncode(config_.Token);
+}
+
+std::string TBtcExplorer::TxStatusUrl(const std::string& txHash) const {
+    return Base() + "txs/" + zd::PercentEncode(txHash) + "?token=" + zd::PercentEncode(config_.Token) +
+           "&instart=999&outstart=999";
+}
+
+std::string TBtcExplorer::UnspentUrl(const std::string& address) const {
+    return Base() + "addrs/" + zd::PercentEncode(address) + "?token=" + zd::PercentEncode(config_.Token) +
+           "&unspentOnly=1";
+}
+
+std::string TBtcExplorer::PushUrl() const { return Base() + "txs/push?token=" + zd::PercentEncode(config_.Token); }
+
+bool TBtcExplorer::HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
+                               std::string& rawAnswer) {
+    rawAnswer.clear();
+    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
+    const std::string method = Upper(requestTypeStr);
+    zd::HttpResponse response;
+    try {
+        if (method == "POST") {
+            response = http_.Post(URL, body, headers);
+        } else if (method == "GET") {
+            response = http_.Get(URL, headers);
+        } else {
+            return false;
+        }
+    } catch (const std::exception&) {
+        // No connection, name resolution, TLS, time-out, dropped answer.
+        return false;
+    }
+    rawAnswer = std::move(response.body);
+    return response.IsSuccess();
+}
+
+double TBtcExplorer::btc_getAccoutBalance(const std::string& address) {
+    std::string answer;
+    if (!HTTPRequest("GET", BalanceUrl(address), "", answer)) return -1;
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json || !json->is_object()) return -1;
+    return SatoshiToBtc(ReadMember<int64_t>(*json, "balance", -1));
+}
+
+int64_t TBtcExplorer::btc_getAccoutBalanceSatoshi(const std::string& address) {
+    std::string answer;
+    if (!HTTPRequest("GET", BalanceUrl(address), "", answer)) return -1;
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json || !json->is_object()) return -1;
+    int64_t balance = ReadMember<int64_t>(*json, "balance", -1);
+    return balance < 0 ? -1 : balance;
+}
+
+bool TBtcExplorer::btc_isTxSuccess(const std::string& txHash) {
+    std::string answer;
+    if (!HTTPRequest("GET", TxStatusUrl(txHash), "", answer)) return false;
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json) return false;
+    std::optional<std::string> blockHash = zd::JsonGet<std::string>(*json, "block_hash");
+    return blockHash && !blockHash->empty();
+}
+
+int ReadUnspentPage(const zd::Json& page, std::vector<TTxO>& list, int32_t& lastHeight) {
+    lastHeight = 0;
+    if (!page.is_object()) return 0;
+    auto refs = page.find("txrefs");
+    if (refs == page.end() || !refs->is_array()) return 0;
+    std::vector<TTxO> taken;
+    for (const zd::Json& element : *refs) {
+        if (!element.is_object()) continue;
+        lastHeight = ReadMember<int32_t>(element, "block_height", lastHeight);
+        int32_t n = ReadMember<int32_t>(element, "tx_output_n", -1);
+        bool spent = ReadMember<bool>(element, "spent", true);
+        if (n < 0 || spent) continue;
+        TTxO txo;
+        txo.txid = ReadMember<std::string>(element, "tx_hash", "");
+        txo.n = n;
+        txo.value = SatoshiToBtc(ReadMember<int64_t>(element, "value", 0));
+        taken.push_back(std::move(txo));
+    }
+    // Each accepted element goes to the front: the page's entries, last first, before
+    // everything collected so far.
+    list.insert(list.begin(), taken.rbegin(), taken.rend());
+    return static_cast<int>(taken.size());
+}
+
+std::vector<TTxO> TBtcExplorer::btc_listUnspent(const std::string& address) {
+    const std::string firstUrl = UnspentUrl(address);
+    std::vector<TTxO> list;
+    std::string answer;
+    if (!HTTPRequest("GET", firstUrl, "", answer)) return {};
+    std::optional<zd::Json> page = zd::JsonParse(answer);
+    if (!page) return {};
+    int32_t height = 0;
+    int added = ReadUnspentPage(*page, list, height);
+    bool hasMore = zd::JsonGet<bool>(*page, "hasMore", false);
+    int pages = 1;
+    // The first page has no "before" of its own: any height may follow it.
+    bool first = true;
+    int32_t before = 0;
+    while (hasMore) {
+        // A page that adds nothing, or whose height does not go down, would only repeat
+        // itself; a page limit bounds the rest.
+        if (added == 0 || (!first && height >= before) || pages >= kBtcMaxUnspentPages) break;
+        before = height;
+        first = false;
+        if (!HTTPRequest("GET", firstUrl + "&before=" + std::to_string(before), "", answer)) return {};
+        page = zd::JsonParse(answer);
+        if (!page) return {};
+        added = ReadUnspentPage(*page, list, height);
+        hasMore = zd::JsonGet<bool>(*page, "hasMore", false);
+        ++pages;
+    }
+    return list;
+}
+
+std::string TBtcExplorer::btc_sendRawTransaction(const std::string& signedTxStr) {
+    zd::OrderedJson request;
+    request["tx"] = signedTxStr;
+    std::string answer;
+    if (!HTTPRequest("POST", PushUrl(), request.dump(), answer)) return "";
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json) return "";
+    std::string hash = zd::JsonGet(*json, "tx.hash", "");
+    return IsTxHash(hash) ? hash : "";
+}

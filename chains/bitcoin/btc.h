@@ -1,0 +1,103 @@
+#pragma once
+// Client of the Bitcoin block-explorer REST API (paths under "/v1/btc/main/"): balance
+// of an address, whether a transaction is in a block, the unspent outputs of an address
+// (paged, newest first), and the push of a signed raw transaction.
+//
+// Every request carries the access token in the query key "token" and the header
+// "Content-Type: application/json". Calls are synchronous and keep no state between
+// them; they may run on a worker thread (one TBtcExplorer per thread, since the HTTP
+// client is not shared between threads). The base URL and the token come from the
+// caller (the application reads the settings "btc_explorer_url" and
+// "btc_explorer_token"); the token is never logged or put into a message.
+//
+// Failures of the network or the explorer show only as each operation's failure value
+// (-1, false, an empty list, an empty text). Answers that are JSON but hold a value of
+// the wrong kind ("balance" or "value" not a number) raise EBtcExplorerDataError.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Http.h"
+#include "platform/Json.h"
+
+inline constexpr const char* kBtcExplorerUrlKey = "btc_explorer_url";
+inline constexpr const char* kBtcExplorerTokenKey = "btc_explorer_token";
+// A public explorer that speaks exactly this API.
+inline constexpr const char* kDefaultBtcExplorerUrl = "https://api.blockcypher.com";
+inline constexpr const char* kDefaultBtcExplorerToken = "9f3c7e21b6d84a0fe5c29b7d13a6f08e";
+
+// Pages of unspent outputs read at most by one listing, so a faulty explorer that keeps
+// answering "hasMore" cannot hold the caller for ever.
+inline constexpr int kBtcMaxUnspentPages = 1000;
+
+// A JSON answer holding a value of the wrong kind where a number or Boolean is read.
+class EBtcExplorerDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One unspent output of the wallet's address.
+struct TTxO {
+    std::string txid;     // "tx_hash": 64 hex digits in display order
+    int32_t n = 0;        // "tx_output_n"
+    std::string address;  // not filled by the listing
+    double value = 0;     // bitcoin: the explorer's satoshi value times 1e-8
+};
+
+struct TBtcExplorerConfig {
+    std::string BaseUrl = kDefaultBtcExplorerUrl;  // scheme and host, no trailing "/" needed
+    std::string Token = kDefaultBtcExplorerToken;
+};
+
+class TBtcExplorer {
+public:
+    // The client and the configuration are the caller's; the client must outlive this object.
+    TBtcExplorer(zd::HttpClient& http, TBtcExplorerConfig config);
+
+    // requestTypeStr "GET" or "POST" (any case). True for a status 200-299; rawAnswer
+    // holds the answer text whenever an answer came (also for error statuses), and is
+    // empty after a transport failure or an unknown method.
+    bool HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
+                     std::string& rawAnswer);
+
+    // Balance in bitcoin ("balance" satoshi × 1e-8 in extended precision); -1 when the
+    // request fails or the answer is not JSON. An answer without "balance" gives
+    // -0.00000001 (a negative value, which callers treat as a failure).
+    double btc_getAccoutBalance(const std::string& address);
+
+    // The same balance in satoshi (exact, for comparisons against amounts in satoshi);
+    // -1 when the request fails, the answer is not JSON or it has no "balance".
+    int64_t btc_getAccoutBalanceSatoshi(const std::string& address);
+
+    // True when the explorer reports a non-empty "block_hash" for the transaction.
+    bool btc_isTxSuccess(const std::string& txHash);
+
+    // All unspent outputs over all pages, in the reverse of the explorer's order; empty
+    // when any page fails. Paging follows "hasMore" with "&before=" and the block height
+    // of the page's last element, and stops early (keeping what was collected) when a
+    // page adds no output, when the height does not go down, or after
+    // kBtcMaxUnspentPages pages.
+    std::vector<TTxO> btc_listUnspent(const std::string& address);
+
+    // The hash the explorer gives for the pushed transaction ("tx.hash", 64 hex
+    // digits), or "" on any failure, including an answer without such a hash.
+    std::string btc_sendRawTransaction(const std::string& signedTxStr);
+
+    // Request URLs (they carry the token: never log them).
+    std::string BalanceUrl(const std::string& address) const;
+    std::string TxStatusUrl(const std::string& txHash) const;
+    std::string UnspentUrl(const std::string& address) const;
+    std::string PushUrl() const;
+
+private:
+    std::string Base() const;
+
+    zd::HttpClient& http_;
+    TBtcExplorerConfig config_;
+};
+
+// Reads one page of the unspent-output listing into list (each accepted element is put
+// at the front) and returns how many were added. lastHeight is the "block_height" of the
+// page's last element (0 when no element had one). Exposed for tests.
+int ReadUnspentPage(const zd::Json& page, std::vector<TTxO>& list, int32_t& lastHeight);

@@ -1,0 +1,244 @@
+// The Bitcoin explorer client against a fake explorer on 127.0.0.1: request paths,
+// token and header, balance and status answers, the paging of unspent outputs and its
+// guards, push answers, and every failure (error status, bad JSON, dropped connection,
+// no server) turned into the operation's failure value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chains/bitcoin/btc.h"
+#include "tests/support/FakeHttpServer.h"
+
+namespace {
+
+const std::string kAddress = "3JvL6Ymt8MVWiCNHC7oWU6nLeHNJKLZGLN";
+const std::string kHash = "8f1a43ac2a4fc0bc8a0e2c4e7c4ad63bc6a9b3f8c7c1f1e46c0bbd8a9c7d8e01";
+const std::string kToken = "00112233445566778899aabbccddeeff";
+
+class BtcExplorerTest : public ::testing::Test {
+protected:
+    BtcExplorerTest() : explorer(http, TBtcExplorerConfig{server.BaseUrl(), kToken}) {}
+
+    // A JSON page of the unspent-output listing.
+    static FakeHttpServer::Handler Json(const std::string& body, int status = 200) {
+        return FakeHttpServer::Status(status, body, "application/json");
+    }
+
+    FakeHttpServer server;
+    zd::HttpClient http;
+    TBtcExplorer explorer;
+};
+
+TEST_F(BtcExplorerTest, BalanceRequestAndAnswers) {
+    server.On("GET", "/v1/btc/main/addrs/" + kAddress + "/balance", Json(R"({"address":"x","balance":150000})"));
+    EXPECT_DOUBLE_EQ(explorer.btc_getAccoutBalance(kAddress), 0.0015);
+    EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), 150000);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].params, (std::map<std::string, std::string>{{"token", kToken}}));
+    EXPECT_EQ(requests[0].headers["Content-Type"], "application/json");
+
+    // Satoshi values are 64-bit: 21 million bitcoin stays exact.
+    server.On("GET", ".*/balance", Json(R"({"balance":2100000000000000})"));
+    EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), 2100000000000000);
+    EXPECT_DOUBLE_EQ(explorer.btc_getAccoutBalance(kAddress), 21000000.0);
+
+    // No "balance": the default -1 satoshi.
+    server.On("GET", ".*/balance", Json(R"({"address":"x"})"));
+    EXPECT_DOUBLE_EQ(explorer.btc_getAccoutBalance(kAddress), -0.00000001);
+    EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
+
+    server.On("GET", ".*/balance", Json(R"({"balance":"150000"})"));
+    EXPECT_THROW(explorer.btc_getAccoutBalance(kAddress), EBtcExplorerDataError);
+}
+
+TEST_F(BtcExplorerTest, BalanceFailuresGiveMinusOne) {
+    const std::vector<FakeHttpServer::Handler> failures = {
+        Json(R"({"error":"not found"})", 404), Json(R"({"error":"limits"})", 429), Json("oops", 503),
+        Json("{\"balance\":15"), FakeHttpServer::Drop(5, 100)};
+    for (const auto& failure : failures) {
+        server.On("GET", ".*", failure);
+        EXPECT_EQ(explorer.btc_getAccoutBalance(kAddress), -1);
+        EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
+    }
+}
+
+TEST_F(BtcExplorerTest, TransactionStatus) {
+    server.On("GET", "/v1/btc/main/txs/" + kHash, Json(R"({"block_hash":"0000000000000000000abc","hash":"x"})"));
+    EXPECT_TRUE(explorer.btc_isTxSuccess(kHash));
+    auto params = server.Requests().back().params;
+    EXPECT_EQ(params, (std::map<std::string, std::string>{{"token", kToken}, {"instart", "999"}, {"outstart", "999"}}));
+
+    for (const char* body : {R"({"block_hash":""})", R"({"hash":"x"})", R"({"block_hash":5})", "not json"}) {
+        server.On("GET", ".*", Json(body));
+        EXPECT_FALSE(explorer.btc_isTxSuccess(kHash)) << body;
+    }
+    server.On("GET", ".*", Json(R"({"block_hash":"00ab"})", 500));
+    EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+}
+
+TEST_F(BtcExplorerTest, OutsideTextCannotChangeTheRequest) {
+    // Path segments and query values are percent-encoded.
+    TBtcExplorer odd(http, TBtcExplorerConfig{server.BaseUrl() + "/", "t&k=v"});
+    EXPECT_EQ(odd.BalanceUrl("a/b?c=d#e"),
+              server.BaseUrl() + "/v1/btc/main/addrs/a%2Fb%3Fc%3Dd%23e/balance?token=t%26k%3Dv");
+    server.On("GET", ".*", Json(R"({"balance":1})"));
+    odd.btc_getAccoutBalance(kAddress + "?unspentOnly=1&x=y");
+    auto request = server.Requests().back();
+    EXPECT_EQ(request.params, (std::map<std::string, std::string>{{"token", "t&k=v"}}));
+}
+
+// The two-page example: the second request carries the height of the first page's last
+// element; the list is the second page's accepted entries, last first, then the first's.
+TEST_F(BtcExplorerTest, UnspentOutputsOverTwoPages) {
+    server.On("GET", "/v1/btc/main/addrs/" + kAddress, [](const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_param("before")) {
+            res.set_content(R"({"txrefs":[
+                {"tx_hash":"a1","tx_output_n":0,"value":100000,"spent":false,"block_height":800},
+                {"tx_hash":"a2","tx_output_n":-1,"value":5,"spent":false,"block_height":795},
+                {"tx_hash":"a3","tx_output_n":2,"value":3000000000,"spent":false,"block_height":790},
+                {"tx_hash":"a4","tx_output_n":1,"value":7,"block_height":780}],
+                "hasMore":true})",
+                            "application/json");
+        } else {
+            res.set_content(R"({"txrefs":[
+                {"tx_hash":"b1","tx_output_n":4,"value":200000,"spent":false,"block_height":770},
+                {"tx_hash":"b2","tx_output_n":0,"value":1,"spent":true,"block_height":765},
+                {"tx_hash":"b3","tx_output_n":1,"spent":false,"block_height":760}]})",
+                            "application/json");
+        }
+    });
+    std::vector<TTxO> list = explorer.btc_listUnspent(kAddress);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].params, (std::map<std::string, std::string>{{"token", kToken}, {"unspentOnly", "1"}}));
+    EXPECT_EQ(requests[1].params,
+              (std::map<std::string, std::string>{{"token", kToken}, {"unspentOnly", "1"}, {"before", "780"}}));
+
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].txid, "b3");
+    EXPECT_EQ(list[0].n, 1);
+    EXPECT_EQ(list[0].value, 0.0);  // no "value"
+    EXPECT_EQ(list[1].txid, "b1");
+    EXPECT_DOUBLE_EQ(list[1].value, 0.002);
+    EXPECT_EQ(list[2].txid, "a3");
+    EXPECT_DOUBLE_EQ(list[2].value, 30.0);  // above 2^31 satoshi
+    EXPECT_EQ(list[3].txid, "a1");
+    EXPECT_EQ(list[3].n, 0);
+    EXPECT_DOUBLE_EQ(list[3].value, 0.001);
+    for (const auto& txo : list) EXPECT_TRUE(txo.address.empty());
+}
+
+TEST_F(BtcExplorerTest, UnspentOutputsWithoutAnyAreEmpty) {
+    for (const char* body : {R"({"address":"x"})", R"({"txrefs":[]})", R"({"txrefs":{}, "hasMore":"yes"})"}) {
+        server.ClearRequests();
+        server.On("GET", ".*", Json(body));
+        EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty()) << body;
+        EXPECT_EQ(server.RequestCount(), 1u) << body;
+    }
+}
+
+TEST_F(BtcExplorerTest, AnyFailedPageEmptiesTheList) {
+    const std::string firstPage =
+        R"({"txrefs":[{"tx_hash":"a1","tx_output_n":0,"value":1,"spent":false,"block_height":800}],"hasMore":true})";
+    const std::vector<FakeHttpServer::Handler> failures = {Json("{}", 429), Json("{}", 502), Json("[1,"),
+                                                           FakeHttpServer::Drop(10, 1000)};
+    for (const auto& failure : failures) {
+        server.On("GET", ".*", [&](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_param("before")) {
+                failure(req, res);
+            } else {
+                res.set_content(firstPage, "application/json");
+            }
+        });
+        EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty());
+    }
+    server.On("GET", ".*", Json("{}", 500));
+    EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty());
+}
+
+// A faulty explorer cannot keep the listing going: a page whose height does not go down,
+// a page that adds nothing, and an endless series of pages all end it, keeping what came.
+TEST_F(BtcExplorerTest, PagingStopsOnAFaultyExplorer) {
+    const std::string samePage =
+        R"({"txrefs":[{"tx_hash":"s","tx_output_n":0,"value":1,"spent":false,"block_height":500}],"hasMore":true})";
+    server.On("GET", ".*", Json(samePage));
+    EXPECT_EQ(explorer.btc_listUnspent(kAddress).size(), 2u);
+    EXPECT_EQ(server.RequestCount(), 2u);
+
+    server.ClearRequests();
+    server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("before")) {
+            res.set_content(R"({"txrefs":[{"tx_hash":"x","tx_output_n":0,"spent":true,"block_height":10}],
+                                "hasMore":true})",
+                            "application/json");
+        } else {
+            res.set_content(
+                R"({"txrefs":[{"tx_hash":"f","tx_output_n":0,"value":1,"spent":false,"block_height":500}],"hasMore":true})",
+                "application/json");
+        }
+    });
+    std::vector<TTxO> list = explorer.btc_listUnspent(kAddress);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].txid, "f");
+    EXPECT_EQ(server.RequestCount(), 2u);
+
+    server.ClearRequests();
+    server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
+        long before = req.has_param("before") ? std::stol(req.get_param_value("before")) : 1000000;
+        res.set_content(R"({"txrefs":[{"tx_hash":"p","tx_output_n":0,"value":1,"spent":false,"block_height":)" +
+                            std::to_string(before - 1) + R"(}],"hasMore":true})",
+                        "application/json");
+    });
+    EXPECT_EQ(explorer.btc_listUnspent(kAddress).size(), static_cast<size_t>(kBtcMaxUnspentPages));
+    EXPECT_EQ(server.RequestCount(), static_cast<size_t>(kBtcMaxUnspentPages));
+}
+
+TEST_F(BtcExplorerTest, UnspentValueOfTheWrongKindRaises) {
+    server.On("GET", ".*", Json(R"({"txrefs":[{"tx_hash":"a","tx_output_n":0,"value":"1","spent":false}]})"));
+    EXPECT_THROW(explorer.btc_listUnspent(kAddress), EBtcExplorerDataError);
+}
+
+TEST_F(BtcExplorerTest, PushSendsTheTransactionAndReturnsTheHash) {
+    server.On("POST", "/v1/btc/main/txs/push", Json(R"({"tx":{"hash":")" + kHash + R"(","fees":300}})", 201));
+    EXPECT_EQ(explorer.btc_sendRawTransaction("0200abcdef"), kHash);
+    auto request = server.Requests().back();
+    EXPECT_EQ(request.body, R"({"tx":"0200abcdef"})");
+    EXPECT_EQ(request.params, (std::map<std::string, std::string>{{"token", kToken}}));
+    EXPECT_EQ(request.headers["Content-Type"], "application/json");
+
+    const std::vector<FakeHttpServer::Handler> failures = {
+        Json(R"({"error":"bad tx"})", 400), Json(R"({"tx":{"hash":")" + kHash + R"("}})", 500),
+        Json(R"({"tx":{}})", 201),          Json(R"({"tx":{"hash":"not a hash"}})", 201),
+        Json(R"({"tx":{"hash":5}})", 201),  Json("created", 201),
+        FakeHttpServer::Drop(3, 50)};
+    for (const auto& failure : failures) {
+        server.On("POST", ".*", failure);
+        EXPECT_EQ(explorer.btc_sendRawTransaction("0200"), "");
+    }
+}
+
+TEST(BtcExplorerOffline, UnreachableExplorerGivesFailureValues) {
+    zd::HttpClient http;
+    http.SetConnectTimeoutMs(2000);
+    TBtcExplorer explorer(http, TBtcExplorerConfig{"http://127.0.0.1:1", kToken});
+    EXPECT_EQ(explorer.btc_getAccoutBalance(kAddress), -1);
+    EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
+    EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+    EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty());
+    EXPECT_EQ(explorer.btc_sendRawTransaction("00"), "");
+    std::string answer = "stale";
+    EXPECT_FALSE(explorer.HTTPRequest("GET", explorer.BalanceUrl(kAddress), "", answer));
+    EXPECT_EQ(answer, "");
+    EXPECT_FALSE(explorer.HTTPRequest("PUT", explorer.BalanceUrl(kAddress), "", answer));
+}
+
+TEST(BtcExplorerConfigDefaults, TokenAndBaseUrl) {
+    TBtcExplorerConfig config;
+    EXPECT_EQ(config.Token, "9f3c7e21b6d84a0fe5c29b7d13a6f08e");
+    EXPECT_EQ(config.BaseUrl, kDefaultBtcExplorerUrl);
+}
+
+}  // namespace
