@@ -1,8 +1,10 @@
-# zd_library(NAME DIR) — a static library made of every .cpp below DIR (recursively).
+# zd_library(NAME DIR) — a static library made of every .cpp below DIR (recursively),
+# except a ui/ sub-folder, whose windows belong to the Qt library (app/ui/CMakeLists.txt).
 # New files are picked up at the next build (CONFIGURE_DEPENDS), so adding a file
 # never requires editing a CMakeLists.txt.
 function(zd_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/ui/")
   if(NOT srcs)
     message(FATAL_ERROR "library ${name} has no sources")
   endif()

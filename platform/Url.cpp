@@ -2,20 +2,20 @@
 
 namespace zd {
 
-std::string PercentEncode(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
+std::string PercentEncode(const std::string& value) {
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    out.reserve(value.size());
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
         bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                           c == '.' || c == '_' || c == '~';
         if (unreserved) {
-            out.push_back(ch);
+            out += ch;
         } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0x0F];
         }
     }
     return out;

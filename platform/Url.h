@@ -1,12 +1,12 @@
 #pragma once
-// Pieces of URLs built from outside text (addresses, hashes typed or pasted by the
-// user): percent-encoding keeps such text from adding path segments or query keys.
+// Percent-encoding of URL query values and path segments (RFC 3986): every byte that is
+// not an unreserved character (A-Z a-z 0-9 - . _ ~) becomes "%" and two upper-case hex
+// digits, so a value taken from the user or a service can never add a query key, a
+// fragment or a path step.
 #include <string>
 
 namespace zd {
 
-// Every byte except the RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) becomes
-// "%" and two upper-case hex digits. Fit for one path segment or one query value.
-std::string PercentEncode(const std::string& text);
+std::string PercentEncode(const std::string& value);
 
 }  // namespace zd

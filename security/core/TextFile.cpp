@@ -58,6 +58,55 @@ std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian) 
     return out;
 }
 
+// UTF-8 to UTF-16 code units as byte pairs; a byte that does not start a valid sequence
+// becomes U+FFFD.
+std::string Utf8ToUtf16(const std::string& text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&](char16_t u) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        if (bigEndian) {
+            out += hi;
+            out += lo;
+        } else {
+            out += lo;
+            out += hi;
+        }
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<uint8_t>(text[i]);
+        char32_t cp = 0xFFFD;
+        size_t length = 1;
+        size_t need = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 99;
+        if (need == 0) {
+            cp = b;
+        } else if (need != 99 && i + need < text.size()) {
+            char32_t value = b & (0x3F >> need);
+            bool ok = true;
+            for (size_t k = 1; ok && k <= need; ++k) {
+                auto c = static_cast<uint8_t>(text[i + k]);
+                if ((c & 0xC0) != 0x80) ok = false;
+                else value = (value << 6) | (c & 0x3F);
+            }
+            static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+            if (ok && value >= kMin[need] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+                cp = value;
+                length = need + 1;
+            }
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(cp));
+        }
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTextLines(const std::string& text) {
@@ -84,6 +133,12 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
 }
 
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
+    TTextEncoding encoding;
+    return ReadTextFileLines(path, encoding);
+}
+
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, TTextEncoding& encoding) {
+    encoding = TTextEncoding::Plain;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + path.string() + "\". " + Reason(errno));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,10 +146,13 @@ std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = bytes.substr(3);
+        encoding = TTextEncoding::Utf8Bom;
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
         text = Utf16ToUtf8(bytes, 2, false);
+        encoding = TTextEncoding::Utf16LE;
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
         text = Utf16ToUtf8(bytes, 2, true);
+        encoding = TTextEncoding::Utf16BE;
     } else {
         text = bytes;
     }
@@ -104,7 +162,12 @@ std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
     return lines;
 }
 
-void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<std::string>& lines) {
+void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    WriteTextFileLines(path, lines, TTextEncoding::Plain);
+}
+
+void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<std::string>& lines,
+                        TTextEncoding encoding) {
     // A link is followed, so the file it points to is replaced rather than the link.
     std::filesystem::path path = chosen;
     std::error_code linkError;
@@ -116,6 +179,15 @@ void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<s
     for (const auto& line : lines) {
         content += line;
         content += "\r\n";
+    }
+    if (encoding == TTextEncoding::Utf8Bom) {
+        content.insert(0, "\xEF\xBB\xBF");
+    } else if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) {
+        bool bigEndian = encoding == TTextEncoding::Utf16BE;
+        std::string wide = (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) +
+                           Utf8ToUtf16(content, bigEndian);
+        SecureZero(content.data(), content.size());
+        content.swap(wide);
     }
     std::filesystem::path temp = path;
     temp += ".tmp-XXXXXX";

@@ -1,5 +1,5 @@
 #pragma once
-// Whole text files as lists of lines: "H.dat" and the encrypted key files.
+// Whole text files as lists of lines: "H.dat", the encrypted key files and the token lists.
 //
 // Writing: UTF-8 without a byte-order mark (the content is ASCII), CR LF after every
 // line, the last included. The file is written to a temporary file beside the target
@@ -22,9 +22,23 @@ public:
 
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path);
 
+// The encoding a file was read in, so that it can be written back the same way:
+// no byte-order mark (UTF-8, the system's narrow code page), or UTF-8, UTF-16 LE or
+// UTF-16 BE each with its byte-order mark.
+enum class TTextEncoding { Plain, Utf8Bom, Utf16LE, Utf16BE };
+
+// Reads like ReadTextFileLines and reports the encoding its byte-order mark named.
+std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, TTextEncoding& encoding);
+
 // Splits already-decoded UTF-8 text into lines by the rules above.
 std::vector<std::string> SplitTextLines(const std::string& text);
 
 // Writes lines (each followed by CR LF) atomically. New files get mode 0600. On any
 // failure the target is left as it was and EFileError is raised.
 void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// The same in the given encoding: the byte-order mark first (none for Plain), then the
+// UTF-8 lines re-encoded (an invalid UTF-8 byte becomes U+FFFD in UTF-16; Plain and
+// Utf8Bom write the bytes as they are).
+void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                        TTextEncoding encoding);

@@ -112,3 +112,29 @@ TEST(TextFile, AFailedWriteLeavesTheOldFileIntact) {
     // A folder that does not exist: an error, nothing created.
     EXPECT_THROW(WriteTextFileLines(dir.path() / "no" / "such.orv", {"x"}), EFileError);
 }
+
+TEST(TextFile, WritesBackInTheEncodingItWasReadIn) {
+    TempDir dir;
+    auto path = dir.path() / "f.txt";
+    // U+00C4, U+1F600 (a surrogate pair in UTF-16) and an invalid UTF-8 byte.
+    Lines lines = {"A\xC3\x84", "\xF0\x9F\x98\x80", "x\xFFy"};
+    struct {
+        TTextEncoding encoding;
+        std::string bytes;
+    } cases[] = {
+        {TTextEncoding::Plain, "A\xC3\x84\r\n\xF0\x9F\x98\x80\r\nx\xFFy\r\n"},
+        {TTextEncoding::Utf8Bom, "\xEF\xBB\xBF" "A\xC3\x84\r\n\xF0\x9F\x98\x80\r\nx\xFFy\r\n"},
+        {TTextEncoding::Utf16LE, std::string("\xFF\xFE" "A\0\xC4\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0x\0\xFD\xFFy\0\r\0\n\0", 28)},
+        {TTextEncoding::Utf16BE, std::string("\xFE\xFF" "\0A" "\0\xC4" "\0\r\0\n" "\xD8\x3D\xDE\x00" "\0\r\0\n"
+                                             "\0x" "\xFF\xFD" "\0y" "\0\r\0\n", 28)},
+    };
+    for (const auto& c : cases) {
+        WriteTextFileLines(path, lines, c.encoding);
+        EXPECT_EQ(ReadRaw(path), c.bytes) << static_cast<int>(c.encoding);
+        TTextEncoding read = TTextEncoding::Plain;
+        Lines back = ReadTextFileLines(path, read);
+        EXPECT_EQ(read, c.encoding);
+        EXPECT_EQ(back[0], lines[0]);
+        EXPECT_EQ(back[1], lines[1]);
+    }
+}

@@ -1,0 +1,160 @@
+#include "chains/evm/EvmExplorer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+
+#include "chains/evm/BigAmount.h"
+#include "chains/evm/evm.types.h"
+#include "platform/Hex.h"
+#include "platform/Settings.h"
+#include "platform/Url.h"
+
+namespace evm {
+namespace {
+
+// ERC-20 "decimals()" and "balanceOf(address)" selectors; the owner's 20 bytes follow the
+// latter left-padded to a 32-byte word.
+constexpr const char* kDecimalsCall = "0x313ce567";
+constexpr const char* kBalanceOfCall = "0x70a08231000000000000000000000000";
+constexpr int kMaxTokenDecimals = 255;
+
+std::string WithoutTrailingSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+}  // namespace
+
+TExplorerConfig EthExplorerConfigFromSettings() {
+    const auto& settings = zd::Settings::Instance();
+    return TExplorerConfig{settings.GetString(kEthExplorerUrlKey, kDefaultEthExplorerUrl),
+                           settings.GetString(kEthExplorerApiKeyKey, kDefaultEthExplorerApiKey)};
+}
+
+TExplorerConfig BscExplorerConfigFromSettings() {
+    const auto& settings = zd::Settings::Instance();
+    return TExplorerConfig{settings.GetString(kBscExplorerUrlKey, kDefaultBscExplorerUrl),
+                           settings.GetString(kBscExplorerApiKeyKey, kDefaultBscExplorerApiKey)};
+}
+
+bool IsTransactionHash(const std::string& text) {
+    if (text.size() != 66 || text.compare(0, 2, "0x") != 0) return false;
+    return std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigitValue(c) >= 0; });
+}
+
+bool Starts0x(const std::string& text) { return text.compare(0, 2, "0x") == 0; }
+
+std::string ReplaceText(std::string text, const std::string& from, const std::string& to, bool all) {
+    if (from.empty()) return text;
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+        if (!all) break;
+    }
+    return text;
+}
+
+TEvmExplorer::TEvmExplorer(zd::HttpClient& http, TExplorerConfig config) : FHttp(http), FConfig(std::move(config)) {}
+
+bool TEvmExplorer::HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
+                               std::string& rawAnswer) {
+    rawAnswer.clear();
+    std::string method = requestTypeStr;
+    std::transform(method.begin(), method.end(), method.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
+    try {
+        zd::HttpResponse response;
+        if (method == "POST") response = FHttp.Post(URL, body, headers);
+        else if (method == "GET") response = FHttp.Get(URL, headers);
+        else return false;
+        rawAnswer = std::move(response.body);
+        return response.IsSuccess();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string TEvmExplorer::QueryUrl(const TQueryParams& params) const {
+    std::string url = WithoutTrailingSlash(FConfig.BaseUrl) + "/api?apikey=" + zd::PercentEncode(FConfig.ApiKey);
+    for (const auto& [name, value] : params) url += "&" + name + "=" + zd::PercentEncode(value);
+    return url;
+}
+
+std::optional<zd::Json> TEvmExplorer::Query(const TQueryParams& params) {
+    std::string answer;
+    if (!HTTPRequest("GET", QueryUrl(params), std::string(), answer)) return std::nullopt;
+    return zd::JsonParse(answer);
+}
+
+std::string TEvmExplorer::callContract(const std::string& contractAddress, const std::string& data) {
+    if (!isValidAddress(contractAddress)) return std::string();
+    std::optional<zd::Json> answer = Query(
+        {{"module", "proxy"}, {"action", "eth_call"}, {"tag", "latest"}, {"to", contractAddress}, {"data", data}});
+    if (!answer) return std::string();
+    return zd::JsonGet(*answer, "result", "");
+}
+
+int TEvmExplorer::tokenDecimals(const std::string& contractAddress) {
+    std::string answer = callContract(contractAddress, kDecimalsCall);
+    if (!Starts0x(answer)) return -1;
+    if (answer == "0x") return 0;
+    try {
+        TBigAmount count = TBigAmount::Parse(ReplaceText(answer, "0x", "$", false));
+        if (count.Sign() < 0 || count > TBigAmount::FromInt(kMaxTokenDecimals)) return -1;
+        return static_cast<int>(std::lround(count.ToDouble()));
+    } catch (const EBigAmountConvertError&) {
+        return -1;
+    }
+}
+
+double TEvmExplorer::balanceOfToken(const std::string& contractAddress, const std::string& ownerAddress) {
+    double balance = -1;
+    if (!isValidAddress(contractAddress) || !isValidAddress(ownerAddress)) return balance;
+    std::string answer = callContract(contractAddress, kBalanceOfCall + ownerAddress.substr(2));
+    if (!Starts0x(answer)) return balance;
+    if (answer == "0x") return 0;
+    int decimals = tokenDecimals(contractAddress);
+    if (decimals < 0) return balance;
+    try {
+        TBigAmount units = TBigAmount::Parse(ReplaceText(answer, "0x", "$", true));
+        balance = units.ToDouble() * std::pow(10.0, -decimals);
+    } catch (const EBigAmountConvertError&) {
+        return -1;
+    }
+    return balance;
+}
+
+std::string TEvmExplorer::sendRawTransaction(const std::string& signedTxStr) {
+    std::optional<zd::Json> answer =
+        Query({{"module", "proxy"}, {"action", "eth_sendRawTransaction"}, {"hex", signedTxStr}});
+    if (!answer) return std::string();
+    std::string hash = zd::JsonGet(*answer, "result", "");
+    return IsTransactionHash(hash) ? hash : std::string();
+}
+
+bool TEvmExplorer::getTxStatus(const std::string& txid) {
+    std::optional<zd::Json> answer =
+        Query({{"module", "proxy"}, {"action", "eth_getTransactionReceipt"}, {"txhash", txid}});
+    if (!answer) return false;
+    return zd::JsonGet(*answer, "result.status", "-1") == "0x1";
+}
+
+std::string TEvmExplorer::nonceQuery(const std::string& address, const std::string& tag) {
+    if (!isValidAddress(address)) return std::string();
+    std::optional<zd::Json> answer = Query(
+        {{"module", "proxy"}, {"action", "eth_getTransactionCount"}, {"tag", tag}, {"address", address}});
+    if (!answer) return std::string();
+    return zd::JsonGet(*answer, "result", "-1");
+}
+
+std::string TEvmExplorer::gasPriceQuery() {
+    std::optional<zd::Json> answer = Query({{"module", "proxy"}, {"action", "eth_gasPrice"}});
+    if (!answer) return std::string();
+    return zd::JsonGet(*answer, "result", "");
+}
+
+}  // namespace evm

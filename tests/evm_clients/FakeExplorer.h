@@ -1,0 +1,112 @@
+#pragma once
+// A fake block-explorer "api" interface on 127.0.0.1 for the Ethereum and BNB Smart Chain
+// client tests. GET /api?apikey=...&module=...&action=... is answered by action:
+//   balance                     {"status":"1","message":"OK","result":Balance}
+//   eth_getTransactionCount     {"jsonrpc":"2.0","id":1,"result":Nonce}
+//   eth_gasPrice                {"jsonrpc":"2.0","id":1,"result":GasPrice}
+//   eth_call                    decimals() gives Decimals, balanceOf(owner) TokenBalance,
+//                               as 32-byte words (or the texts as set)
+//   eth_sendRawTransaction      records the hex and answers SendResult
+//   eth_getTransactionReceipt   {"jsonrpc":"2.0","id":1,"result":{"status":ReceiptStatus}}
+// Any action can be given its own handler instead (service errors, 5xx, non-JSON, a
+// dropped connection). Every request's raw target (path and query as sent) is recorded.
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeHttpServer.h"
+
+class FakeExplorer {
+public:
+    std::string Balance = "1000000000000000000";  // wei, decimal
+    std::string Nonce = "0x5";
+    std::string GasPrice = "0x4A817C800";  // 20 gwei
+    std::string Decimals = "0x0000000000000000000000000000000000000000000000000000000000000012";
+    std::string TokenBalance = "0x00000000000000000000000000000000000000000000000000000000000F4240";
+    std::string SendResult = "0x" + std::string(64, 'a');
+    std::string ReceiptStatus = "0x1";
+
+    FakeExplorer() {
+        server_.On("GET", "/api", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
+    }
+
+    std::string BaseUrl() const { return server_.BaseUrl(); }
+
+    // A handler of its own for one action (e.g. FakeHttpServer::Status(500)).
+    void On(const std::string& action, FakeHttpServer::Handler handler) {
+        std::lock_guard<std::mutex> guard(lock_);
+        handlers_[action] = std::move(handler);
+    }
+    // A JSON or other text answered with status 200 for the action.
+    void Reply(const std::string& action, const std::string& body) {
+        On(action, FakeHttpServer::Body(body, "application/json"));
+    }
+
+    std::vector<std::string> Targets() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return targets_;
+    }
+    std::vector<std::string> Actions() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return actions_;
+    }
+    std::vector<std::string> SentTransactions() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return sent_;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        targets_.clear();
+        actions_.clear();
+        sent_.clear();
+    }
+
+private:
+    static std::string Rpc(const std::string& result) {
+        return "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"" + result + "\"}";
+    }
+
+    void Answer(const httplib::Request& req, httplib::Response& res) {
+        std::string action = req.has_param("action") ? req.get_param_value("action") : "";
+        FakeHttpServer::Handler handler;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            targets_.push_back(req.target);
+            actions_.push_back(action);
+            if (action == "eth_sendRawTransaction") sent_.push_back(req.get_param_value("hex"));
+            auto found = handlers_.find(action);
+            if (found != handlers_.end()) handler = found->second;
+        }
+        if (handler) {
+            handler(req, res);
+            return;
+        }
+        std::string body;
+        if (action == "balance") {
+            body = "{\"status\":\"1\",\"message\":\"OK\",\"result\":\"" + Balance + "\"}";
+        } else if (action == "eth_getTransactionCount") {
+            body = Rpc(Nonce);
+        } else if (action == "eth_gasPrice") {
+            body = Rpc(GasPrice);
+        } else if (action == "eth_call") {
+            std::string data = req.get_param_value("data");
+            body = Rpc(data == "0x313ce567" ? Decimals : TokenBalance);
+        } else if (action == "eth_sendRawTransaction") {
+            body = Rpc(SendResult);
+        } else if (action == "eth_getTransactionReceipt") {
+            body = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"status\":\"" + ReceiptStatus + "\"}}";
+        } else {
+            res.status = 404;
+            return;
+        }
+        res.set_content(body, "application/json");
+    }
+
+    FakeHttpServer server_;
+    mutable std::mutex lock_;
+    std::map<std::string, FakeHttpServer::Handler> handlers_;
+    std::vector<std::string> targets_;
+    std::vector<std::string> actions_;
+    std::vector<std::string> sent_;
+};

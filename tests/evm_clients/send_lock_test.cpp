@@ -1,0 +1,116 @@
+// The per-address send lock of Ethereum sends: another process holding it makes a send
+// wait, and give up after 10 s with nothing sent; the same thread may hold it already.
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "ExplorerTestSupport.h"
+#include "chains/evm/ether_no_node.h"
+
+extern char** environ;
+
+using ether_no_node::TEtherClient;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A second process that takes the lock file and keeps it for `seconds` (a single process:
+// the shell opens the file, flock(1) locks the open file, then the shell becomes sleep).
+pid_t HoldLockInAnotherProcess(const std::filesystem::path& path, const std::string& seconds) {
+    std::string script = "exec 9>'" + path.string() + "'; flock -x 9 || exit 1; exec sleep " + seconds;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    // Wait until the other process holds it.
+    zd::NamedLock probe(path.stem().string());
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (!probe.TryLock()) return pid;
+        probe.Unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST_F(ExplorerTest, LockNameIsTheLowerCaseAddressAndBadAddressesGetNone) {
+    auto lock = ether_no_node::create_mutex(kSender);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->Name(), "mtx_send_" + Lower(kSender));
+    EXPECT_FALSE(lock->Held());
+    for (const std::string& bad : {std::string("0x../../etc/passwd"), std::string("0X") + kSender.substr(2),
+                                   kSender.substr(0, 41), std::string("")}) {
+        EXPECT_FALSE(ether_no_node::create_mutex(bad)) << bad;
+    }
+    TEtherClient eth(http, Config());
+    EXPECT_EQ(eth.eth_sendEth("0x../../etc/passwd", kKey, kReceiver, 0.1), "");
+    EXPECT_TRUE(fake.Targets().empty());
+}
+
+TEST_F(ExplorerTest, SendWaitsForAnotherProcessThenGivesUpAfterTenSeconds) {
+    TEtherClient eth(http, Config());
+    std::filesystem::path path = ether_no_node::create_mutex(kSender)->Path();
+
+    // Held for a little over a second: the send waits, then goes through.
+    pid_t holder = HoldLockInAnotherProcess(path, "1.5");
+    ASSERT_GT(holder, 0);
+    auto start = Clock::now();
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
+    EXPECT_GT(SecondsSince(start), 0.8);
+    EXPECT_EQ(fake.SentTransactions().size(), 1u);
+    ::waitpid(holder, nullptr, 0);
+
+    // Held for longer than 10 s: nothing is asked, built or sent.
+    holder = HoldLockInAnotherProcess(path, "60");
+    ASSERT_GT(holder, 0);
+    fake.Clear();
+    start = Clock::now();
+    EXPECT_EQ(eth.eth_sendTokens(kContract, kSender, kKey, kReceiver, 1, 0), "");
+    double waited = SecondsSince(start);
+    EXPECT_GE(waited, 9.9);
+    EXPECT_LT(waited, 13);
+    EXPECT_TRUE(fake.Targets().empty());
+    ::kill(holder, SIGTERM);
+    ::waitpid(holder, nullptr, 0);
+
+    // Released by the holder's end: the next send goes through at once.
+    start = Clock::now();
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
+    EXPECT_LT(SecondsSince(start), 5);
+}
+
+TEST_F(ExplorerTest, LockIsReentrantForItsThreadAndRefusesAnother) {
+    evm::TExplorerConfig config = Config();
+    config.SendLockTimeoutMs = 300;
+    TEtherClient eth(http, config);
+    {
+        auto mine = ether_no_node::create_mutex(kSender);
+        ASSERT_TRUE(mine->Lock(0));
+        EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
+        EXPECT_TRUE(mine->Held());  // the send's release leaves this hold in place
+    }
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        auto lock = ether_no_node::create_mutex(Lower(kSender));
+        held = lock->Lock(1000);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fake.Clear();
+    auto start = Clock::now();
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), "");
+    EXPECT_GE(SecondsSince(start), 0.29);
+    EXPECT_TRUE(fake.Targets().empty());
+    release = true;
+    other.join();
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
+}
