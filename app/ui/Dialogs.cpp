@@ -59,12 +59,22 @@ bool TQtDialogs::WarningYesNo(const QString& message) {
     return box.exec() == QMessageBox::Yes;
 }
 
+std::unique_ptr<QInputDialog> CreateKeyCountDialog() {
+    auto dialog = std::make_unique<QInputDialog>();
+    dialog->setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog->setLabelText(QStringLiteral("How many private keys to generate (1 - 999)?"));
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, 999);
+    dialog->setIntStep(1);
+    dialog->setIntValue(1);
+    return dialog;
+}
+
 std::optional<int> TQtDialogs::AskKeyCount() {
-    bool ok = false;
-    int count = QInputDialog::getInt(nullptr, QString::fromLatin1(kApplicationTitle),
-                                     QStringLiteral("How many private keys to generate (1 - 999)?"), 1, 1, 999, 1,
-                                     &ok);
-    if (!ok || count < 1 || count > 999) return std::nullopt;
+    std::unique_ptr<QInputDialog> dialog = CreateKeyCountDialog();
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const int count = dialog->intValue();
+    if (count < 1 || count > 999) return std::nullopt;
     return count;
 }
 

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "app/core/Helpers.h"
+#include "app/ui/BackgroundCall.h"
 #include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/LocaleFormat.h"
@@ -38,7 +39,9 @@ void GetNetRND() {
     TNetKeyRun run(hooks.Random, hooks.HttpGet);
     run.ChooseBlockNumbers();
     for (int i = 0; i < kRandomBlockCount; ++i) {
-        TBlockDownloadResult result = run.DownloadBlock(i);
+        // The download runs off the window thread: the window keeps painting and the
+        // spinner turning, and takes no input until the block is in.
+        TBlockDownloadResult result = RunInBackground([&run, i] { return run.DownloadBlock(i); });
         zd::ProcessMessages();
         if (result != TBlockDownloadResult::Ok) {
             Dialogs().Message(QString::fromStdString(BlockDownloadMessage(result)));

@@ -177,6 +177,9 @@ void LoadKeysFromFile(TDIruru& main) {
         bool ok = DecodeKeyFileLine(lines[static_cast<size_t>(i)], password, entry);
         TWipeOnExit wipeKey(entry.Key);
         if (!ok) {
+            // A failed load leaves an empty list, not wiped rows with old stamps and rates.
+            list->SecureWipeFirstColumnAndClearPrivList(list->StringGrid1);
+            list->SetStringGrid(0);
             Show(kMsgDecryptionFailed);
             return;
         }

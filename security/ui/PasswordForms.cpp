@@ -24,9 +24,10 @@ T* Make(QWidget* parent, const char* name, const QRect& geometry) {
 QLineEdit* MakePasswordEdit(QWidget* parent, const char* name, const QRect& geometry) {
     auto* edit = Make<QLineEdit>(parent, name, geometry);
     edit->setMaxLength(130);
-    edit->setEchoMode(QLineEdit::Password);
-    // "*" for every character, whatever the platform's default.
+    // "*" for every character, whatever the platform's default. The edit reads the mask
+    // character when its echo mode is set, so the sheet comes first.
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
 
