@@ -7,10 +7,10 @@
 
 namespace zd::wallet {
 
-// The installed chains; until some are installed, chains whose every operation raises
-// "<operation> is not available" (nothing is derived, queried or sent).
+// The installed chains; until some are installed, the chains without services
+// (MakeOfflineWalletChains: keys and addresses, no network).
 std::shared_ptr<IWalletChains> WalletChains();
-// Installs chains (null restores the unavailable ones); returns the ones replaced.
+// Installs chains (null restores the ones without services); returns the ones replaced.
 std::shared_ptr<IWalletChains> SetWalletChains(std::shared_ptr<IWalletChains> chains);
 
 }  // namespace zd::wallet

@@ -9,7 +9,7 @@
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
 #include "security/core/AesText.h"
-#include "security/core/TextFile.h"
+#include "chains/evm/TokenFiles.h"
 #include "wallet/WalletText.h"
 
 namespace zd::wallet {
@@ -186,7 +186,7 @@ void TWalletPanel::UpdateComboBoxTokensFromFileTokens(int SelectIndex) {
         }
         TokenList_.clear();
         std::error_code ec;
-        if (!file.empty() && std::filesystem::exists(file, ec)) TokenList_ = ReadTextFileLines(file);
+        if (!file.empty() && std::filesystem::exists(file, ec)) TokenList_ = ReadTokenFile(file).Lines;
         for (size_t i = 0; i < TokenList_.size(); ++i) {
             const std::vector<std::string> fields = SplitFields(TokenList_[i]);
             if (fields.size() < 4 || TrimField(fields[0]) != "1") continue;

@@ -1,7 +1,7 @@
 #pragma once
-// Runs the wallet panel's chain calls on a worker thread while the window thread keeps
-// painting: the window takes no user input meanwhile (input waits until the call has
-// ended), so the panel's steps and messages come in the order of a blocking call.
+// Runs the wallet panel's chain calls through RunInBackground (BackgroundCall.h): on a
+// worker thread while the window thread keeps painting and drops user input, so the
+// panel's steps and messages come in the order of a blocking call.
 #include <functional>
 
 #include "wallet/WalletChains.h"

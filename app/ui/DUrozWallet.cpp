@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QToolTip>
 
+#include "app/ui/BackgroundCall.h"
 #include "app/ui/ChainCallRunner.h"
 #include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
@@ -261,7 +262,7 @@ void TDIruru::Button3Click() {
 void TDIruru::TimerGetFeeTimer() {
     // A fee query never starts while another chain call of the panel runs; the timer
     // keeps running and tries again at its next turn.
-    if (wallet_->Busy()) return;
+    if (wallet_->Busy() || BackgroundCallRunning()) return;
     WalletHandler([this] { wallet_->TimerGetFeeTimer(); });
 }
 

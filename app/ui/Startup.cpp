@@ -10,6 +10,11 @@
 #include "app/ui/VisualStyle.h"
 #include "platform/MessagePump.h"
 #include "platform/NamedLock.h"
+#include "chains/evm/ui/TokenSearchFormUnit.h"
+#include "chains/solana/SolanaStartup.h"
+#include "platform/Settings.h"
+#include "wallet/AppChains.h"
+#include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
 
 #if __has_include("security/ui/PasswordGate.h")
@@ -26,9 +31,16 @@ void CreateWindows() {
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
     if (!FormAllAdrresses) FormAllAdrresses = new TFormAllAdrresses(DIruru);
-    // The wallet panel opens "All Addresses" (and, once it is built in, "Import Tokens")
-    // through these functions only.
+    if (!TokenSearchForm) TokenSearchForm = new TTokenSearchForm(DIruru);
+    // The wallet panel opens "All Addresses" and "Import Tokens" through these
+    // functions only.
     TWalletWindows windows;
+    windows.ShowTokenWindow = [](int item) {
+        TokenSearchForm->Item = static_cast<uint8_t>(item);
+        Dialogs().ExecModal(*TokenSearchForm);
+        // The window ends with OK after any save (every change is saved at once).
+        return TokenSearchForm->BoolResult;
+    };
     windows.ShowAllAddresses = [](const QString& memoText) {
         FormAllAdrresses->Memo1->clear();
         FormAllAdrresses->Memo1->setPlainText(memoText);
@@ -38,6 +50,8 @@ void CreateWindows() {
 }
 
 void DestroyWindows() {
+    delete TokenSearchForm;
+    TokenSearchForm = nullptr;
     delete FormAllAdrresses;
     FormAllAdrresses = nullptr;
     delete FormProgress;
@@ -86,7 +100,20 @@ int RunApplication(int argc, char** argv) {
         return 0;
     }
 
-    // 5. The windows, then the message loop until the main window closes.
+    // 5. The wallet's chain clients from the settings, the windows, then the message
+    // loop until the main window closes.
+    zd::wallet::TWalletChainsConfig chains;
+    {
+        TBtcExplorerConfig btc;
+        btc.BaseUrl = zd::Settings::Instance().GetString(kBtcExplorerUrlKey, kDefaultBtcExplorerUrl);
+        btc.Token = zd::Settings::Instance().GetString(kBtcExplorerTokenKey, kDefaultBtcExplorerToken);
+        chains.Bitcoin = btc;
+    }
+    chains.Ethereum = evm::EthExplorerConfigFromSettings();
+    chains.Bsc = evm::BscExplorerConfigFromSettings();
+    chains.Solana = SolanaRpcConfigFromSettings(zd::Settings::Instance());
+    zd::wallet::SetWalletChains(zd::wallet::MakeWalletChains(std::make_shared<zd::HttpClient>(), chains));
+    SolanaStartup();  // libsodium once; a failure refuses the Solana operations with its message
     CreateWindows();
     DIruru->show();
     int result = application.exec();
