@@ -3,6 +3,7 @@
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
+#   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 # Works as root or through sudo; safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -46,6 +47,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # Layers, window seams and comments: fails before anything is built.
+    /usr/bin/python3 .ci/check_sources.py
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
@@ -66,8 +69,13 @@ case "${1:-}" in
       "$program" "${@:2}"
     done
     ;;
+  format)
+    # One style for the whole tree (.clang-format); the tree is formatted in one commit.
+    install_missing clang-format
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|format" >&2
     exit 2
     ;;
 esac

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "app/ui/Startup.h"
-#include "device/ui/MstGen.h"
 #include "crypto/ec/bigint/BigInteger.h"
 #include "crypto/ec/field/FiniteFields.h"
 #include "crypto/ec/nat/Mod.h"
@@ -30,7 +29,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Start-up failed: libsodium\n");
         return 1;
     }
-    // "Generate" reaches the hardware generator through its window, made on first use.
-    InstallGeneratorDevice();
     return RunApplication(argc, argv);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The application's data folder: where "H.dat", the token lists and settings.ini live
-// (files the original desktop program kept beside its executable).
+// The application's data folder: where "H.dat", the token lists and settings.ini live,
+// so that they never depend on where the executable is installed.
 //
 // Resolution order:
 //   1. the environment variable ZAVIRUDUZA_HOME, if set and not empty;

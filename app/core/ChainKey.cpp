@@ -3,23 +3,13 @@
 #include <algorithm>
 
 #include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 
 namespace {
 
 constexpr size_t kMasterKeyHexLength = 64;
 constexpr size_t kMaxTickerLength = 32;
 constexpr int kMaxAttempts = 31;
-
-struct TWipedString {
-    std::string text;
-    ~TWipedString() { ZeroString(text); }
-};
-
-struct TWipedBytes {
-    TBytes bytes;
-    ~TWipedBytes() { ZeroBytes(bytes); }
-};
 
 // Upper case for ASCII letters only: the result must not depend on the user's locale
 // (a Turkish locale would turn 'i' into a dotted capital I).
@@ -35,27 +25,31 @@ std::string GetModifyPrivateKey(const std::string& PrivKeyHex, const std::string
     std::string letters = Key.substr(0, kMaxTickerLength);
     for (char& c : letters) c = AsciiUpper(c);
 
-    TWipedString work{PrivKeyHex};
+    std::string work = PrivKeyHex;
+    TWipeOnExit wipeWork(work);
     // Each letter moves the n-th byte (two hex characters) of the current text to its end.
     for (char c : letters) {
         if (c < 'A' || c > 'Z') throw EKeyDerivationError("The key must contain only letters from A to Z.");
         const size_t n = static_cast<size_t>(c - 'A' + 1);
         const size_t start = 2 * n - 2;
-        if (start + 2 > work.text.size()) throw EKeyDerivationError("Error positioning a byte in a string.");
-        const char first = work.text[start];
-        const char second = work.text[start + 1];
-        work.text.erase(start, 2);
-        work.text.push_back(first);
-        work.text.push_back(second);
+        if (start + 2 > work.size()) throw EKeyDerivationError("Error positioning a byte in a string.");
+        const char first = work[start];
+        const char second = work[start + 1];
+        work.erase(start, 2);
+        work.push_back(first);
+        work.push_back(second);
     }
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        TWipedBytes raw{NewHexToBytes(work.text)};
-        TWipedBytes once{SHA256Hash(raw.bytes)};
-        TWipedBytes twice{SHA256Hash(once.bytes)};
-        if (InRangeSecp256k1(twice.bytes)) return BytesToHex(twice.bytes);
+        TBytes raw = NewHexToBytes(work);
+        TWipeOnExit wipeRaw(raw);
+        TBytes once = SHA256Hash(raw);
+        TWipeOnExit wipeOnce(once);
+        TBytes twice = SHA256Hash(once);
+        TWipeOnExit wipeTwice(twice);
+        if (InRangeSecp256k1(twice)) return BytesToHex(twice);
         // Rotate left by one byte and try again.
-        std::rotate(work.text.begin(), work.text.begin() + 2, work.text.end());
+        std::rotate(work.begin(), work.begin() + 2, work.end());
     }
     throw EKeyDerivationError("Failed to obtain a valid private key after 31 attempts.");
 }

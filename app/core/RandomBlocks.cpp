@@ -6,7 +6,6 @@
 
 #include "app/core/Helpers.h"
 #include "crypto/hash/SecureRandom.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -36,21 +35,20 @@ std::string RandomBlockPath(int number) {
     return std::string("/dat/") + digits + ".dat";
 }
 
-std::string RandomBlockUrl(int number) {
-    std::string base = zd::Settings::Instance().GetString(kRandomServerUrlKey, kDefaultRandomServerUrl);
+std::string RandomBlockUrl(const std::string& baseUrl, int number) {
+    std::string base = baseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + RandomBlockPath(number);
 }
 
-zd::HttpResponse DefaultHttpGet(const std::string& url) {
-    zd::HttpClient client;
-    return client.Get(url);
-}
+TNetKeyRun::TNetKeyRun(std::string baseUrl, zd::HttpClient& http, TRandomFactory randomFactory)
+    : TNetKeyRun(std::move(baseUrl), [&http](const std::string& url) { return http.Get(url); },
+                 std::move(randomFactory)) {}
 
-TNetKeyRun::TNetKeyRun(TRandomFactory randomFactory, THttpGetter httpGet)
-    : randomFactory_(std::move(randomFactory)), httpGet_(std::move(httpGet)) {
+TNetKeyRun::TNetKeyRun(std::string baseUrl, THttpGetter httpGet, TRandomFactory randomFactory)
+    : baseUrl_(std::move(baseUrl)), randomFactory_(std::move(randomFactory)), httpGet_(std::move(httpGet)) {
     if (!randomFactory_) randomFactory_ = [] { return TSecureRandom::Create(); };
-    if (!httpGet_) httpGet_ = &DefaultHttpGet;
+    if (!httpGet_) throw std::invalid_argument("No downloader for the random blocks");
 }
 
 TNetKeyRun::~TNetKeyRun() { ZeroBytes(pool_); }
@@ -83,15 +81,12 @@ TBlockDownloadResult TNetKeyRun::DownloadBlock(int i) {
 
     zd::HttpResponse response;
     try {
-        response = httpGet_(RandomBlockUrl(blockNumbers_[i]));
+        response = httpGet_(RandomBlockUrl(baseUrl_, blockNumbers_[i]));
     } catch (...) {
         ZeroString(response.body);
         return TBlockDownloadResult::DownloadFailed;
     }
-    struct TWipe {
-        std::string& body;
-        ~TWipe() { ZeroString(body); }
-    } wipe{response.body};
+    TWipeOnExit wipeBody(response.body);
 
     // Exactly 200: other success codes (201, 204, ...) do not deliver a block.
     if (response.status != 200) return TBlockDownloadResult::DownloadFailed;
@@ -118,14 +113,12 @@ TGeneratedKey TNetKeyRun::MakeKey(int p, uint8_t complication, const TPumpMessag
     if (!PoolComplete()) throw std::logic_error("The random data is not complete");
     if (p < 1 || p > kMaxCombinationRank) throw std::out_of_range("Key number out of range");
 
-    struct TWipedBytes {
-        TBytes bytes;
-        ~TWipedBytes() { ZeroBytes(bytes); }
-    };
-    TWipedBytes material{CombinePartsByNumber(pool_, p)};
+    TBytes material = CombinePartsByNumber(pool_, p);
+    TWipeOnExit wipeMaterial(material);
     TGeneratedKey key;
-    key.Rate = RateMaterial(material.bytes);
-    TWipedBytes raw{PrivGenerate(material.bytes, complication, randomFactory_(), pump)};
-    key.KeyHex = BytesToHex(raw.bytes);
+    key.Rate = RateMaterial(material);
+    TBytes raw = PrivGenerate(material, complication, randomFactory_(), pump);
+    TWipeOnExit wipeRaw(raw);
+    key.KeyHex = BytesToHex(raw);
     return key;
 }

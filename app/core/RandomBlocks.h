@@ -2,7 +2,7 @@
 // The network part of a key-generation run, step by step, so that a user interface can
 // let its message queue run and show progress between the steps:
 //
-//   TNetKeyRun run;                       // or with injected random source / downloader
+//   TNetKeyRun run(baseUrl, http);        // or with an injected downloader / random source
 //   run.ChooseBlockNumbers();
 //   for (int i = 0; i < kRandomBlockCount; ++i) {
 //       TBlockDownloadResult r = run.DownloadBlock(i);   // one GET
@@ -13,14 +13,16 @@
 //   uint8_t level = Complication(K);
 //   for (int p = 1; p <= K; ++p) { TGeneratedKey key = run.MakeKey(p, level, pump); ... }
 //
-// The random-data server's base URL is the setting "random_server_url"; block number
-// b (1..999) is fetched from base + "/dat/" + four decimal digits + ".dat".
+// The caller hands in the random-data server's base URL (the application reads it from
+// the setting "random_server_url" at start of a run) and the HTTP client of the
+// downloads; block number b (1..999) is fetched from base + "/dat/" + four decimal
+// digits + ".dat".
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Http.h"
 
@@ -42,16 +44,13 @@ std::string BlockDownloadMessage(TBlockDownloadResult result);
 
 // "/dat/0007.dat" for 7. Numbers outside 1..9999 raise std::out_of_range.
 std::string RandomBlockPath(int number);
-// Setting "random_server_url" (trailing '/' dropped) + RandomBlockPath(number).
-std::string RandomBlockUrl(int number);
+// baseUrl (trailing '/' dropped) + RandomBlockPath(number).
+std::string RandomBlockUrl(const std::string& baseUrl, int number);
 
 // Performs one GET; transport failures raise (any exception counts as a failed download).
 using THttpGetter = std::function<zd::HttpResponse(const std::string& url)>;
 // Makes the random source of a step; the default is TSecureRandom::Create().
 using TRandomFactory = std::function<std::shared_ptr<ISecureRandom>()>;
-
-// The default getter: a new zd::HttpClient per request (time-outs from the settings).
-zd::HttpResponse DefaultHttpGet(const std::string& url);
 
 // One key of a run.
 struct TGeneratedKey {
@@ -61,7 +60,10 @@ struct TGeneratedKey {
 
 class TNetKeyRun {
 public:
-    explicit TNetKeyRun(TRandomFactory randomFactory = {}, THttpGetter httpGet = {});
+    // Blocks from the server at baseUrl through http (which must outlive the run).
+    TNetKeyRun(std::string baseUrl, zd::HttpClient& http, TRandomFactory randomFactory = {});
+    // The same with any downloader (tests hand in failing ones).
+    TNetKeyRun(std::string baseUrl, THttpGetter httpGet, TRandomFactory randomFactory = {});
     ~TNetKeyRun();  // wipes the pool
     TNetKeyRun(const TNetKeyRun&) = delete;
     TNetKeyRun& operator=(const TNetKeyRun&) = delete;
@@ -83,6 +85,7 @@ public:
     TGeneratedKey MakeKey(int p, uint8_t complication, const TPumpMessages& pump = {});
 
 private:
+    std::string baseUrl_;
     TRandomFactory randomFactory_;
     THttpGetter httpGet_;
     std::array<int, kRandomBlockCount> blockNumbers_{};

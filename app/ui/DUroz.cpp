@@ -14,29 +14,19 @@
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
 #include "app/ui/LocaleFormat.h"
-#include "app/ui/NetGeneration.h"
-#include "app/ui/UnitKeyList.h"
+#include "app/ui/QtWipe.h"
 #include "app/ui/VisualStyle.h"
 #include "app/ui/WidgetFactory.h"
 #include "platform/DataDir.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
 #include "wallet/WalletPanel.h"
-
-#if __has_include("security/ui/KeyFileCommands.h")
-#include "security/ui/KeyFileCommands.h"
-#define ZD_HAVE_KEY_FILE_COMMANDS 1
-#endif
-
-#if __has_include("device/ui/MstGen.h")
-#include "device/ui/MstGen.h"
-#define ZD_HAVE_GENERATOR_WINDOW 1
-#endif
 
 TDIruru* DIruru = nullptr;
 std::string PrivKey;
@@ -121,6 +111,7 @@ TDIruru::TDIruru(QWidget* parent)
 }
 
 TDIruru::~TDIruru() {
+    if (MainWindow() == this) SetMainWindow(nullptr);
     rateTimer_.stop();
     if (GradientProgress && GradientProgress->parent() == PanelRate) GradientProgress = nullptr;
     delete TokenList;
@@ -365,7 +356,7 @@ void TDIruru::Button1Click() {
     }
     link.Disconnect();
     if (link.PortCount() == 0) {
-        GetNetRND();
+        Run(commands_.NetworkRun);
         return;
     }
     // Second probe: the generator must answer.
@@ -378,7 +369,7 @@ void TDIruru::Button1Click() {
         answered = false;
     }
     if (!answered) {
-        GetNetRND();
+        Run(commands_.NetworkRun);
         return;
     }
     zd::Pause(100);
@@ -389,24 +380,15 @@ void TDIruru::Button1Click() {
     deviceStreamStarted = link.GoSendS();
 }
 
-void TDIruru::ButtonOpenListClick() {
-    FormKeyList->BoolSaveList = true;
-    Dialogs().ExecModal(*FormKeyList);
-}
+void TDIruru::ButtonOpenListClick() { Run(commands_.OpenKeyList); }
 
-void TDIruru::ButtonLoadFileClick() {
-#ifdef ZD_HAVE_KEY_FILE_COMMANDS
-    LoadKeysFromFile(*this);
-#endif
-}
+void TDIruru::ButtonLoadFileClick() { Run(commands_.LoadKeyFile); }
 
 void TDIruru::ButtonSavetoFileClick() {
     // The file stores the rate bar's text: a bar still animating shows a step ("37%"),
     // not the key's rate, so the animation is brought to its end first.
     FinishRateAnimation();
-#ifdef ZD_HAVE_KEY_FILE_COMMANDS
-    SaveKeyToFile(*this);
-#endif
+    Run(commands_.SaveKeyFile);
 }
 
 void TDIruru::ButtonCopyPrivClick() {
@@ -414,7 +396,7 @@ void TDIruru::ButtonCopyPrivClick() {
     QString key = ButtonedEditPrivateKey->text();
     if (key.isEmpty()) return;
     QGuiApplication::clipboard()->setText(key);
-    key.fill(QChar(0));
+    ZeroQString(key);
 }
 
 QString TDIruru::ProductUrl() {
@@ -425,9 +407,7 @@ void TDIruru::SpeedButton1Click() { QDesktopServices::openUrl(QUrl(ProductUrl())
 
 void TDIruru::SpeedButton2Click() {
     // The footer's icon button: the generator's device settings.
-#ifdef ZD_HAVE_GENERATOR_WINDOW
-    DeviceSettingsClick();
-#endif
+    Run(commands_.DeviceSettings);
 }
 
 void TDIruru::DisplayKey(const std::string& privkey, const QString& TimeStamp, double MinPercent) {
@@ -485,6 +465,59 @@ void TDIruru::FinishRateAnimation() {
     while (RateAnimationStep()) {
     }
 }
+
+void TDIruru::SetCommands(TMainWindowCommands commands) { commands_ = std::move(commands); }
+
+void TDIruru::Run(const std::function<void()>& command) {
+    if (!command) throw std::logic_error("The main window's command is not wired");
+    command();
+}
+
+QString TDIruru::KeyText() const { return ButtonedEditPrivateKey->text(); }
+
+QString TDIruru::TimeStampText() const { return EditTimeStamp->text(); }
+
+QString TDIruru::RateText() const {
+    if (PanelRate->isHidden() || !GradientProgress) return QString();
+    return GradientProgress->ProgressText();
+}
+
+TGradientProgress* TDIruru::RateBar() { return GradientProgress; }
+
+void TDIruru::ClearKey() {
+    ButtonedEditPrivateKey->clear();
+    EditTimeStamp->clear();
+}
+
+void TDIruru::SetPrivKey(const std::string& key) {
+    ZeroString(PrivKey);
+    PrivKey = key;
+}
+
+void TDIruru::FocusKeyArea() { Panel3->setFocus(); }
+
+void TDIruru::SetGenerateEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TDIruru::SetGenerateAnimating(bool animating) { ActivityIndicator1->SetAnimate(animating); }
+
+void TDIruru::EnableKeyList() { ButtonOpenList->setEnabled(true); }
+
+void TDIruru::SetFooterText(const QString& text) {
+    // A label centred in the footer, made on first use.
+    if (!footerCaption_) {
+        footerCaption_ = new QLabel(Panel2);
+        footerCaption_->setObjectName(QStringLiteral("Panel2Caption"));
+        footerCaption_->setAlignment(Qt::AlignCenter);
+        footerCaption_->setGeometry(600, 14, 280, 22);
+        footerCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        footerCaption_->show();
+    }
+    footerCaption_->setText(text);
+}
+
+QString TDIruru::FooterText() const { return footerCaption_ ? footerCaption_->text() : QString(); }
+
+QFileDialog* TDIruru::KeyFileDialog(bool save) { return save ? SaveDialog1 : OpenDialog1; }
 
 // ---------------------------------------------------------------------------------------
 

@@ -1,8 +1,9 @@
 #pragma once
 // The main window "ZAVIRUDUZA GENERATOR": the private-key field with its time stamp and
 // rate display, the key-list and key-file buttons, the wallet panel's frame and the
-// footer. Its controls are public members under their own names so that the key-file
-// commands, the generator link and the wallet panel can reach them.
+// footer. Other windows reach it through IMainWindow (app/ui/IMainWindow.h), never
+// through this header; what its buttons start in other windows comes in as
+// TMainWindowCommands from the composition root (app/ui/Startup.cpp).
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "app/ui/ActivityIndicator.h"
 #include "app/ui/FilterEdit.h"
 #include "app/ui/GradientProgress.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/Images.h"
 #include "platform/Bytes.h"
 
@@ -61,11 +63,39 @@ private:
     QChar passwordChar_;
 };
 
-class TDIruru : public QWidget {
+// What the main window's buttons start in other windows.
+struct TMainWindowCommands {
+    std::function<void()> NetworkRun;      // "Generate" when no hardware generator answers
+    std::function<void()> OpenKeyList;     // "My Private Keys"
+    std::function<void()> LoadKeyFile;     // "Load from File"
+    std::function<void()> SaveKeyFile;     // "Save to File"
+    std::function<void()> DeviceSettings;  // the footer's icon button
+};
+
+class TDIruru : public QWidget, public IMainWindow {
     Q_OBJECT
 public:
     explicit TDIruru(QWidget* parent = nullptr);
     ~TDIruru() override;
+
+    // Set once by the composition root; a command that is not set raises when used.
+    void SetCommands(TMainWindowCommands commands);
+
+    // IMainWindow.
+    QWidget* Widget() override { return this; }
+    QString KeyText() const override;
+    QString TimeStampText() const override;
+    QString RateText() const override;
+    TGradientProgress* RateBar() override;
+    void ClearKey() override;
+    void SetPrivKey(const std::string& key) override;
+    void FocusKeyArea() override;
+    void SetGenerateEnabled(bool enabled) override;
+    void SetGenerateAnimating(bool animating) override;
+    void EnableKeyList() override;
+    void SetFooterText(const QString& text) override;
+    QString FooterText() const override;
+    QFileDialog* KeyFileDialog(bool save) override;
 
     // Controls (captions, limits and initial states as the window is created).
     QFrame* Panel3;  // top area; takes the focus after key display
@@ -182,11 +212,11 @@ public:
     const TWalletWindows& WalletWindows() const { return walletWindows_; }
 
     // Puts a key, its time stamp and its rate on display (see DisplayPrivateKey).
-    void DisplayKey(const std::string& privkey, const QString& TimeStamp, double MinPercent);
+    void DisplayKey(const std::string& privkey, const QString& TimeStamp, double MinPercent) override;
     // The rate-bar animation runs on a timer: one step per tick.
     bool RateAnimationRunning() const;
     // Runs the remaining animation steps at once (tests; a new display).
-    void FinishRateAnimation();
+    void FinishRateAnimation() override;
     // One animation step; false when the animation has ended.
     bool RateAnimationStep();
 
@@ -210,6 +240,10 @@ private:
     std::unique_ptr<zd::wallet::TWalletPanel> wallet_;
     TWalletWindows walletWindows_;
 
+    static void Run(const std::function<void()>& command);
+
+    TMainWindowCommands commands_;
+    QLabel* footerCaption_ = nullptr;
     QTimer rateTimer_;
     int rateStep_ = 0;
     long double rateEnd_ = 0;

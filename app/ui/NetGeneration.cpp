@@ -1,15 +1,20 @@
 #include "app/ui/NetGeneration.h"
 
 #include <QProgressBar>
+#include <QWidget>
+#include <optional>
+#include <stdexcept>
 
 #include "app/core/Helpers.h"
 #include "app/ui/BackgroundCall.h"
-#include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
+#include "platform/Http.h"
 #include "platform/MessagePump.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -36,7 +41,13 @@ void GetNetRND() {
     if (ShowMsgOkBackDlg(NetConfirmationText()) != 1) return;
 
     const TNetRndHooks hooks = Hooks();
-    TNetKeyRun run(hooks.Random, hooks.HttpGet);
+    // The client and the server's address of this run, from the settings.
+    zd::HttpClient http;
+    const std::string baseUrl = zd::Settings::Instance().GetString(kRandomServerUrlKey, kDefaultRandomServerUrl);
+    std::optional<TNetKeyRun> made;
+    if (hooks.HttpGet) made.emplace(baseUrl, hooks.HttpGet, hooks.Random);
+    else made.emplace(baseUrl, http, hooks.Random);
+    TNetKeyRun& run = *made;
     run.ChooseBlockNumbers();
     for (int i = 0; i < kRandomBlockCount; ++i) {
         // The download runs off the window thread: the window keeps painting and the
@@ -53,6 +64,8 @@ void GetNetRND() {
     if (!asked || *asked < kMinKeyCount || *asked > kMaxKeyCount) return;
     const int K = *asked;
 
+    if (!MainWindow() || !FormKeyList || !FormProgress) throw std::logic_error("The windows of the run are not created");
+    IMainWindow& main = *MainWindow();
     TFormKeyList& list = *FormKeyList;
     TFormProgress& progress = *FormProgress;
     list.SetStringGrid(K);
@@ -60,8 +73,8 @@ void GetNetRND() {
     progress.ProgressBarGenerate->setValue(0);
     progress.ProgressBarGenerate->setMaximum(K);
     progress.AllowFormProgressClose = false;
-    DIruru->setEnabled(false);
-    progress.CentreOn(DIruru);
+    main.Widget()->setEnabled(false);
+    progress.CentreOn(main.Widget());
     progress.show();
     progress.repaint();
     list.SecureWipeFirstColumnAndClearPrivList(list.StringGrid1);
@@ -70,14 +83,15 @@ void GetNetRND() {
         // Closing steps, also when making a key raises.
         struct Closing {
             TFormProgress& progress;
+            QWidget* window;
             ~Closing() {
                 progress.AllowFormProgressClose = true;
                 progress.close();
                 progress.ProgressBarGenerate->setValue(0);
-                DIruru->setEnabled(true);
+                window->setEnabled(true);
                 zd::ProcessMessages();
             }
-        } closing{progress};
+        } closing{progress, main.Widget()};
 
         list.ResetPrivList(K);
         const TPumpMessages pump = [] { zd::ProcessMessages(); };
@@ -95,7 +109,7 @@ void GetNetRND() {
         }
     }
 
-    DIruru->ButtonOpenList->setEnabled(true);
+    main.EnableKeyList();
     list.BoolSaveList = false;
     Dialogs().ExecModal(list);
 }

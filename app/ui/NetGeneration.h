@@ -20,5 +20,5 @@ struct TNetRndHooks {
 // Installs hooks for later runs; returns the ones replaced.
 TNetRndHooks SetNetRndHooks(TNetRndHooks hooks);
 
-// The whole network path. Needs DIruru, FormKeyList and FormProgress.
+// The whole network path. Needs the main window (MainWindow()), FormKeyList and FormProgress.
 void GetNetRND();

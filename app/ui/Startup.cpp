@@ -1,32 +1,54 @@
+// The composition root: the one place that includes the headers of every window and
+// wires them together. The windows themselves reach the main window through IMainWindow
+// and one another through the commands set here.
 #include "app/ui/Startup.h"
 
 #include <QApplication>
 
 #include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/IMainWindow.h"
+#include "app/ui/NetGeneration.h"
 #include "app/ui/QtMessagePump.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
-#include "platform/MessagePump.h"
-#include "platform/NamedLock.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "chains/solana/SolanaStartup.h"
+#include "device/ui/MstGen.h"
+#include "platform/MessagePump.h"
+#include "platform/NamedLock.h"
 #include "platform/Settings.h"
+#include "security/ui/KeyFileCommands.h"
+#include "security/ui/PasswordGate.h"
 #include "wallet/AppChains.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
 
-#if __has_include("security/ui/PasswordGate.h")
-#include "security/ui/PasswordGate.h"
-#define ZD_HAVE_PASSWORD_GATE 1
-#endif
+namespace {
+
+// What the main window's buttons and the key list's "Save as File" start.
+void WireWindows() {
+    SetMainWindow(DIruru);
+    TMainWindowCommands commands;
+    commands.NetworkRun = [] { GetNetRND(); };
+    commands.OpenKeyList = [] {
+        FormKeyList->BoolSaveList = true;
+        Dialogs().ExecModal(*FormKeyList);
+    };
+    commands.LoadKeyFile = [] { LoadKeysFromFile(*DIruru, *FormKeyList); };
+    commands.SaveKeyFile = [] { SaveKeyToFile(*DIruru); };
+    commands.DeviceSettings = [] { DeviceSettingsClick(); };
+    DIruru->SetCommands(std::move(commands));
+    FormKeyList->SaveCommand = [] { SaveKeyListToFile(*FormKeyList, DIruru); };
+}
+
+}  // namespace
 
 void CreateWindows() {
-    // Order: the main window first, then the generator window, the key list, the
-    // progress window, the all-addresses window and the token window. The generator
-    // window installs its link for "Generate" (SetGeneratorLink) when it is created; the
-    // windows of the other areas are created here as they are added.
+    // Order: the main window first, then the key list, the progress window, the
+    // all-addresses window and the token window; the generator window is made on first
+    // use.
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
@@ -47,9 +69,11 @@ void CreateWindows() {
         Dialogs().ExecModal(*FormAllAdrresses);
     };
     DIruru->SetWalletWindows(std::move(windows));
+    WireWindows();
 }
 
 void DestroyWindows() {
+    SetMainWindow(nullptr);
     delete TokenSearchForm;
     TokenSearchForm = nullptr;
     delete FormAllAdrresses;
@@ -64,13 +88,7 @@ void DestroyWindows() {
     ReleaseMainGlobals();
 }
 
-bool RunPasswordStep() {
-#ifdef ZD_HAVE_PASSWORD_GATE
-    return RunPasswordGate();
-#else
-    return true;
-#endif
-}
+bool RunPasswordStep() { return RunPasswordGate(); }
 
 int RunApplication(int argc, char** argv) {
     // 1. One instance only: a second start ends here, silently, before any window.
@@ -100,8 +118,8 @@ int RunApplication(int argc, char** argv) {
         return 0;
     }
 
-    // 5. The wallet's chain clients from the settings, the windows, then the message
-    // loop until the main window closes.
+    // 5. The wallet's chain clients from the settings, the windows, "Generate" through
+    // the hardware generator's window, then the message loop until the main window closes.
     zd::wallet::TWalletChainsConfig chains;
     {
         TBtcExplorerConfig btc;
@@ -115,6 +133,7 @@ int RunApplication(int argc, char** argv) {
     zd::wallet::SetWalletChains(zd::wallet::MakeWalletChains(std::make_shared<zd::HttpClient>(), chains));
     SolanaStartup();  // libsodium once; a failure refuses the Solana operations with its message
     CreateWindows();
+    InstallGeneratorDevice();
     DIruru->show();
     int result = application.exec();
 

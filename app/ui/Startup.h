@@ -2,14 +2,16 @@
 // Start-up of the application: single instance, visual style, password, windows and the
 // message loop.
 
-// Creates the windows in their order (the main window first) and sets their globals.
+// The composition root: creates the windows in their order (the main window first), sets
+// their globals and wires them together (the main window behind IMainWindow, the commands
+// of its buttons, the key list's "Save as File").
 void CreateWindows();
 // Destroys the windows in reverse order (the key list wipes its keys) and wipes the
 // main window's key globals.
 void DestroyWindows();
 
 // The password step: the entry window when "H.dat" exists, creation otherwise; true when
-// confirmed. Without the password windows built in, it confirms.
+// confirmed.
 bool RunPasswordStep();
 
 // The whole program: returns the process's exit code. A second instance, or a password

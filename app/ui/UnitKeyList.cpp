@@ -13,19 +13,15 @@
 #include <QToolButton>
 #include <cfenv>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/core/Helpers.h"
-#include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GradientProgress.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "platform/Bytes.h"
 #include "platform/MessagePump.h"
-
-#if __has_include("security/ui/KeyFileCommands.h")
-#include "security/ui/KeyFileCommands.h"
-#define ZD_HAVE_KEY_FILE_COMMANDS 1
-#endif
 
 TFormKeyList* FormKeyList = nullptr;
 
@@ -60,11 +56,6 @@ const TColor kBarMiddle = 0x32E6FF;
 const TColor kBarEnd = 0x2CBA2C;
 
 }  // namespace
-
-void KeyListZeroString(std::string& s) {
-    if (s.empty() && s.capacity() == 0) return;
-    SecureZero(s.data(), s.capacity());
-}
 
 // ---------------------------------------------------------------------------------------
 // TStringGrid
@@ -203,7 +194,7 @@ QString TFormKeyList::UnsavedWarning() {
 }
 
 void TFormKeyList::ResetPrivList(int count) {
-    for (std::string& entry : PrivList) KeyListZeroString(entry);
+    for (std::string& entry : PrivList) ZeroString(entry);
     PrivList.clear();
     PrivList.resize(count > 0 ? static_cast<size_t>(count) : 0);
     for (std::string& entry : PrivList) entry.reserve(kKeyCapacity);
@@ -212,9 +203,34 @@ void TFormKeyList::ResetPrivList(int count) {
 void TFormKeyList::SetPrivListEntry(int index, const std::string& key) {
     if (index < 0 || static_cast<size_t>(index) >= PrivList.size()) throw std::out_of_range("Key list index out of range");
     std::string& entry = PrivList[static_cast<size_t>(index)];
-    KeyListZeroString(entry);
+    ZeroString(entry);
     if (entry.capacity() < kKeyCapacity) entry.reserve(kKeyCapacity);
     entry.assign(key.data(), std::min<size_t>(key.size(), kKeyCapacity));
+}
+
+int TFormKeyList::KeyCount() const { return StringGrid1->RowCount() - 1; }
+
+const std::string* TFormKeyList::Key(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= PrivList.size()) return nullptr;
+    return &PrivList[static_cast<size_t>(i)];
+}
+
+QString TFormKeyList::TimeStamp(int i) const { return StringGrid1->Cell(1, i + 1); }
+
+QString TFormKeyList::RateText(int i) const { return StringGrid1->Cell(2, i + 1); }
+
+void TFormKeyList::Reset(int count) {
+    SetStringGrid(count);
+    SecureWipeFirstColumnAndClearPrivList(StringGrid1);
+    ResetPrivList(count);
+}
+
+void TFormKeyList::SetRow(int i, const std::string& key, const QString& timeStamp, const QString& rateText) {
+    SetPrivListEntry(i, key);
+    const std::string tail = key.size() >= 5 ? key.substr(key.size() - 5) : key;
+    StringGrid1->SetCell(0, i + 1, QStringLiteral("*") + QString::fromStdString(tail));
+    StringGrid1->SetCell(1, i + 1, timeStamp);
+    StringGrid1->SetCell(2, i + 1, rateText);
 }
 
 void TFormKeyList::SetStringGrid(int NRowCount) {
@@ -230,7 +246,7 @@ void TFormKeyList::SetStringGrid(int NRowCount) {
 }
 
 void TFormKeyList::SecureWipeFirstColumnAndClearPrivList(TStringGrid* Grid) {
-    for (std::string& entry : PrivList) KeyListZeroString(entry);
+    for (std::string& entry : PrivList) ZeroString(entry);
     PrivList.clear();
     if (!Grid) return;
     for (int row = 1; row < Grid->RowCount(); ++row) Grid->SetCell(0, row, QStringLiteral("000000000000"));
@@ -239,7 +255,7 @@ void TFormKeyList::SecureWipeFirstColumnAndClearPrivList(TStringGrid* Grid) {
 void TFormKeyList::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (QWidget* owner = DIruru) {
+    if (QWidget* owner = MainWindow() ? MainWindow()->Widget() : nullptr) {
         QRect area = owner->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
@@ -266,7 +282,7 @@ void TFormKeyList::FormCloseQuery(bool& CanClose) {
 }
 
 void TFormKeyList::FormClose() {
-    if (DIruru) DIruru->Panel3->setFocus();
+    if (IMainWindow* main = MainWindow()) main->FocusKeyArea();
 }
 
 void TFormKeyList::FormDestroy() {
@@ -313,9 +329,8 @@ void TFormKeyList::SpeedButtonCopyListClick() {
 }
 
 void TFormKeyList::SpeedButtonSaveClick() {
-#ifdef ZD_HAVE_KEY_FILE_COMMANDS
-    SaveKeyListToFile(*this);
-#endif
+    if (!SaveCommand) throw std::logic_error("The key list's save command is not wired");
+    SaveCommand();
 }
 
 void TFormKeyList::SpeedButtonSelectClick() {
@@ -325,7 +340,8 @@ void TFormKeyList::SpeedButtonSelectClick() {
     const double rate = ParseRateForSelect(StringGrid1->Cell(2, row));
     hide();
     zd::ProcessMessages();
-    DisplayPrivateKey(PrivList[static_cast<size_t>(row - 1)], StringGrid1->Cell(1, row), rate);
+    if (IMainWindow* main = MainWindow())
+        main->DisplayKey(PrivList[static_cast<size_t>(row - 1)], StringGrid1->Cell(1, row), rate);
     BoolForceClose = true;
     close();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/IKeyList.h"
+
 class QLabel;
 class QPainter;
 class QToolButton;
@@ -53,11 +55,25 @@ private:
     TStringGrid* grid_;
 };
 
-class TFormKeyList : public QDialog {
+class TFormKeyList : public QDialog, public IKeyList {
     Q_OBJECT
 public:
     explicit TFormKeyList(QWidget* parent = nullptr);
     ~TFormKeyList() override;  // wipes the keys
+
+    // "Save as File": set once by the composition root; raises when used unset.
+    std::function<void()> SaveCommand;
+
+    // IKeyList.
+    QDialog& Dialog() override { return *this; }
+    int KeyCount() const override;
+    const std::string* Key(int i) const override;
+    QString TimeStamp(int i) const override;
+    QString RateText(int i) const override;
+    void Reset(int count) override;
+    void SetRow(int i, const std::string& key, const QString& timeStamp, const QString& rateText) override;
+    bool Saved() const override { return BoolSaveList; }
+    void SetSaved(bool saved) override { BoolSaveList = saved; }
 
     // Controls.
     QLabel* Label1;
@@ -113,6 +129,3 @@ private:
 
 // The window, created at start-up.
 extern TFormKeyList* FormKeyList;
-
-// Overwrites every character of s (its whole capacity) with zero characters; the length stays.
-void KeyListZeroString(std::string& s);

@@ -11,6 +11,7 @@
 #include "crypto/ec/bigint/BigInteger.h"
 #include "crypto/ec/nat/Mod.h"
 #include "crypto/ec/nat/Nat256.h"
+#include "crypto/ec/secp256k1/SecP256K1Field.h"
 
 namespace {
 
@@ -210,6 +211,19 @@ void BM_ModInverseTMod(benchmark::State& state) {
   }
 }
 
+// The secp256k1 field's own inversion (fixed five-limb safegcd) on the same values.
+void BM_FieldInvertSecp256k1(benchmark::State& state) {
+  auto& o = Ours();
+  uint32_t x[64][8], z[8];
+  for (int k = 0; k < 64; ++k) TNat256::FromBigInteger(o.a[k], x[k]);
+  size_t i = 0;
+  for (auto _ : state) {
+    TSecP256K1Field::FieldInvert(x[i & 63], z);
+    benchmark::DoNotOptimize(z);
+    ++i;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Multiply256);
@@ -225,4 +239,5 @@ BENCHMARK(BM_Nat256Square);
 BENCHMARK(BM_Nat256Mul_Gmp);
 BENCHMARK(BM_Nat256Square_Gmp);
 BENCHMARK(BM_ModInverseTMod);
+BENCHMARK(BM_FieldInvertSecp256k1);
 BENCHMARK_MAIN();

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "app/core/RandomBlocks.h"
 #include "bench/support/BenchReporters.h"
 #include "crypto/hash/SecureRandom.h"

@@ -88,7 +88,8 @@ struct TRawTransaction {
 
 // ---- building, signing, serialising ------------------------------------------------
 
-// Shows a message to the user (the caller's message box).
+// Shows a message to the user (the caller's message box). Called on the thread that
+// runs GetSignedBTCTransaction; a caller on a worker thread passes it on to its window.
 using TBtcShowMessage = std::function<void(const std::string&)>;
 
 // The signed transfer as lower-case hex, or "" when nothing can be built. Lists the

@@ -8,16 +8,6 @@
 #include "platform/Base58.h"
 #include "platform/Hex.h"
 
-namespace {
-
-// Wipes a byte buffer when it goes out of scope.
-struct TWipeOnExit {
-    TBytes& bytes;
-    ~TWipeOnExit() { ZeroBytes(bytes); }
-};
-
-}  // namespace
-
 void GetBitcoinPublicKey(const std::string& PrivateKeyHex, std::string& PublicKeyHex, bool& Success) {
     PublicKeyHex.clear();
     Success = false;

@@ -21,6 +21,7 @@ TTokenFileText ReadTokenFile(const std::filesystem::path& path) {
     TTokenFileText text;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return text;
+    if (std::filesystem::is_directory(path, error)) throw EFileError("Cannot read file \"" + path.string() + "\".");
     text.Lines = ReadTextFileLines(path, text.Encoding);
     return text;
 }

@@ -36,7 +36,7 @@ struct TTokenFileText {
 };
 
 // Reads the file; a missing file is an empty list (written later without a byte-order
-// mark). A file that exists but cannot be read raises EFileError.
+// mark). A file that exists but cannot be read (or is a folder) raises EFileError.
 TTokenFileText ReadTokenFile(const std::filesystem::path& path);
 // Writes the lines atomically in the text's encoding; EFileError on failure.
 void WriteTokenFile(const std::filesystem::path& path, const TTokenFileText& text);

@@ -4,14 +4,9 @@
 #include <ios>
 
 #include "crypto/hash/CryptoExceptions.h"
+#include "platform/Bytes.h"
 
 namespace {
-
-// Wipes a temporary that held plain or cipher text when it goes out of scope.
-struct TWipeOnExit {
-    TBytes& bytes;
-    ~TWipeOnExit() { ZeroBytes(bytes); }
-};
 
 void WriteAll(std::ostream* out, const TBytes& data) {
     if (data.empty()) return;
@@ -39,7 +34,7 @@ void TBufferedCipherBase::DoProgress(int64_t total, int64_t processed) {
 }
 
 int32_t TBufferedCipherBase::CopyResult(TBytes& result, TBytes& output, int32_t outOff) {
-    TWipeOnExit wipe{result};
+    TWipeOnExit wipe(result);
     if (outOff < 0 || static_cast<int64_t>(outOff) + static_cast<int64_t>(result.size()) >
                           static_cast<int64_t>(output.size()))
         throw EDataLengthCryptoException("Output Buffer too Short");
@@ -119,7 +114,7 @@ void TBufferedCipherBase::ProcessStream(std::istream* inputStream, int64_t inPos
 
     const int64_t chunk = size < FBufferSize ? kDefaultBufferSize : FBufferSize;
     TBytes buffer(static_cast<size_t>(std::min(chunk, length)));
-    TWipeOnExit wipeBuffer{buffer};
+    TWipeOnExit wipeBuffer(buffer);
 
     int64_t processed = 0;
     DoProgress(length, processed);
@@ -129,13 +124,13 @@ void TBufferedCipherBase::ProcessStream(std::istream* inputStream, int64_t inPos
         const int64_t got = inputStream->gcount();
         if (got <= 0) break;  // input already at its end
         TBytes out = ProcessBytes(buffer, 0, static_cast<int32_t>(got));
-        TWipeOnExit wipeOut{out};
+        TWipeOnExit wipeOut(out);
         WriteAll(outputStream, out);
         processed += got;
         DoProgress(length, processed);
     }
     TBytes last = DoFinal();
-    TWipeOnExit wipeLast{last};
+    TWipeOnExit wipeLast(last);
     WriteAll(outputStream, last);
     outputStream->flush();
 }

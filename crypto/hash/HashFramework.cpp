@@ -10,41 +10,12 @@
 #include <typeinfo>
 
 #include "crypto/hash/ArrayUtils.h"
+#include "platform/Base64.h"
+#include "platform/Hex.h"
 
 namespace {
 
 constexpr int32_t kDefaultBufferSize = 65536;
-
-const char kHexUpper[] = "0123456789ABCDEF";
-
-std::string Base64Encode(const TBytes& data) {
-    static const char table[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += table[v & 63];
-    }
-    size_t rest = data.size() - i;
-    if (rest == 1) {
-        uint32_t v = uint32_t(data[i]) << 16;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
 
 class TUTF8Encoding : public TEncoding {
 public:
@@ -154,12 +125,13 @@ uint64_t THashResult::GetUInt64() const {
 }
 
 std::string THashResult::ToString(bool group) const {
+    std::string hex = BytesToHex(FHash);
+    if (!group) return hex;
     std::string out;
     out.reserve(FHash.size() * 3);
-    for (size_t i = 0; i < FHash.size(); ++i) {
-        if (group && i > 0) out += '-';
-        out += kHexUpper[FHash[i] >> 4];
-        out += kHexUpper[FHash[i] & 15];
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        if (i > 0) out += '-';
+        out.append(hex, i, 2);
     }
     return out;
 }
@@ -173,7 +145,7 @@ bool THashResult::Equals(const IHashResultPtr& other) const {
 }
 
 int32_t THashResult::GetHashCode() const {
-    std::string text = Base64Encode(FHash);
+    std::string text = zd::Base64Encode(FHash);
     uint32_t hash = 0;
     for (char ch : text) {
         char up = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;

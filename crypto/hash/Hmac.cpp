@@ -5,7 +5,7 @@
 
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/Sha256.h"
-#include "crypto/hash/Wipe.h"
+#include "platform/Bytes.h"
 
 // ---------------------------------------------------------------------------------------
 // THMACNotBuildInAdapter
@@ -180,7 +180,7 @@ void FinishSha256(uint32_t state[8], uint64_t prefixBytes, const uint8_t* data, 
     const uint64_t bits = (prefixBytes + length) * 8u;
     for (int i = 0; i < 8; ++i) tail[tailBlocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
     Sha256Compress(state, tail, tailBlocks);
-    WipeFast(tail, sizeof tail);
+    SecureZero(tail, sizeof tail);
     for (int i = 0; i < 8; ++i) StoreBE32(out + 4 * i, state[i]);
 }
 
@@ -218,8 +218,8 @@ void THmacSha256::Compute(const uint8_t* data, size_t length, uint8_t mac[32]) c
     FinishSha256(state, 64, data, length, inner);
     std::memcpy(state, FOuter.data(), sizeof state);
     FinishSha256(state, 64, inner, 32, mac);
-    WipeFast(inner, sizeof inner);
-    WipeFast(state, sizeof state);
+    SecureZero(inner, sizeof inner);
+    SecureZero(state, sizeof state);
 }
 
 TBytes THmacSha256::Compute(const TBytes& data) const {
@@ -235,8 +235,8 @@ void THmacSha256::Compute32(const uint8_t data[32], uint8_t mac[32]) const {
     block[62] = 0x03;  // (64 + 32) * 8 = 768 bits = 0x0300
     uint32_t state[8];
     Round32(block, state, data, mac);
-    WipeFast(block, sizeof block);
-    WipeFast(state, sizeof state);
+    SecureZero(block, sizeof block);
+    SecureZero(state, sizeof state);
 }
 
 void THmacSha256::Round32(uint8_t block[64], uint32_t state[8], const uint8_t* data, uint8_t* mac) const {
@@ -268,9 +268,9 @@ TBytes HmacSha256Chain(const TBytes& key, const TBytes& salt, int32_t iterations
         for (int j = 0; j < 32; ++j) t[j] ^= u[j];
     }
     TBytes result(t, t + 32);
-    WipeFast(u, sizeof u);
-    WipeFast(t, sizeof t);
-    WipeFast(block, sizeof block);
-    WipeFast(state, sizeof state);
+    SecureZero(u, sizeof u);
+    SecureZero(t, sizeof t);
+    SecureZero(block, sizeof block);
+    SecureZero(state, sizeof state);
     return result;
 }

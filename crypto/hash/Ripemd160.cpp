@@ -1,6 +1,6 @@
 #include "crypto/hash/Ripemd160.h"
 
-#include "crypto/hash/Wipe.h"
+#include "platform/Bytes.h"
 
 #include <cstring>
 
@@ -132,7 +132,7 @@ void TRIPEMD160::TransformBlock(const uint8_t* data, int32_t length, int32_t ind
     FState[0] = t;
 
     // The copy of the block held message words: wipe it.
-    WipeFast(X, sizeof X);
+    SecureZero(X, sizeof X);
 }
 
 IHashPtr TRIPEMD160::Clone() const {

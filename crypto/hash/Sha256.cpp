@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "crypto/hash/Wipe.h"
+#include "platform/Bytes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -192,7 +192,7 @@ void Sha256CompressPortable(uint32_t state[8], const uint8_t* data, size_t count
         data += 64;
     }
     // The schedule held message words: wipe it.
-    WipeFast(W, sizeof W);
+    SecureZero(W, sizeof W);
 }
 
 void Sha256CompressShaNi(uint32_t state[8], const uint8_t* data, size_t count) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 
 class ISecureRandom;

@@ -14,9 +14,10 @@
 #include <filesystem>
 
 #include "app/core/Helpers.h"
-#include "app/ui/DUroz.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
+#include "app/ui/GradientProgress.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/WidgetFactory.h"
 #include "crypto/hash/SecureRandom.h"
@@ -47,19 +48,9 @@ QPixmap LampPixmap(bool on) {
     return pixmap;
 }
 
-// The text of the main window's footer panel (a label centred in it).
+// The text of the main window's footer.
 void SetFooterCaption(const QString& caption) {
-    if (!DIruru || !DIruru->Panel2) return;
-    QLabel* label = DIruru->Panel2->findChild<QLabel*>(QStringLiteral("Panel2Caption"), Qt::FindDirectChildrenOnly);
-    if (!label) {
-        label = new QLabel(DIruru->Panel2);
-        label->setObjectName(QStringLiteral("Panel2Caption"));
-        label->setAlignment(Qt::AlignCenter);
-        label->setGeometry(600, 14, 280, 22);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->show();
-    }
-    label->setText(caption);
+    if (IMainWindow* main = MainWindow()) main->SetFooterText(caption);
 }
 
 void Message(const QString& text) { Dialogs().Message(text); }
@@ -292,9 +283,10 @@ void TMasterGen::RestartWatchdog() {
 
 void TMasterGen::EndKeyRun() {
     keyRun_ = false;
-    if (!DIruru) return;
-    DIruru->Button1->setEnabled(true);
-    DIruru->ActivityIndicator1->SetAnimate(false);
+    IMainWindow* main = MainWindow();
+    if (!main) return;
+    main->SetGenerateEnabled(true);
+    main->SetGenerateAnimating(false);
 }
 
 void TMasterGen::StreamTimedOut() {
@@ -554,22 +546,22 @@ void OnKeyReady(const TBytes& GDat) {
     BadKeyCount() = 0;
     std::string hex = KeyToHex(key);
     ZeroBytes(key);
-    ZeroString(PrivKey);
-    PrivKey = hex;
-    if (!DIruru) {
+    IMainWindow* main = MainWindow();
+    if (!main) {
         ZeroString(hex);
         return;
     }
+    main->SetPrivKey(hex);
     // The key with a full rate. The main window puts the key, its time stamp and a new
     // bar on display; with a rate of 99 its own animation ends at once at position 0,
     // where the bar draws nothing. The bar then runs from 0 to 99 without pauses, letting
     // the queue run at each step, and ends at 100 with the fixed text (a decimal comma in
     // every locale).
-    DIruru->DisplayKey(hex, CurrentTimeStamp(), 99.0);
-    DIruru->FinishRateAnimation();
+    main->DisplayKey(hex, CurrentTimeStamp(), 99.0);
+    main->FinishRateAnimation();
     ZeroString(hex);
     // Another display may replace (and free) the bar while the queue runs.
-    QPointer<TGradientProgress> bar = GradientProgress;
+    QPointer<TGradientProgress> bar = main->RateBar();
     for (int step = bar ? bar->Min() : 100; step < 100 && bar; ++step) {
         bar->SetPosition(step);
         bar->SetProgressText(QString::number(step) + QLatin1Char('%'));
@@ -583,22 +575,19 @@ void OnKeyReady(const TBytes& GDat) {
 }
 
 void GetKeyFromStreamRND(TBytes& BytesFromFile) {
-    if (DIruru) {
-        DIruru->ButtonedEditPrivateKey->clear();
-        DIruru->EditTimeStamp->clear();
-    }
+    if (IMainWindow* main = MainWindow()) main->ClearKey();
     TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [] { zd::ProcessMessages(); });
     std::string hex = KeyToHex(made.Key);
     ZeroBytes(made.Key);
-    if (DIruru) {
-        DIruru->ActivityIndicator1->SetAnimate(false);
-        DIruru->Button1->setEnabled(false);
-        DisplayPrivateKey(hex, CurrentTimeStamp(), made.Rate.MinPercent);
+    if (IMainWindow* main = MainWindow()) {
+        main->SetGenerateAnimating(false);
+        main->SetGenerateEnabled(false);
+        main->DisplayKey(hex, CurrentTimeStamp(), made.Rate.MinPercent);
     }
     ZeroString(hex);
     // "Generate" comes back whether or not the generator window still exists.
     if (MasterGen) MasterGen->EndKeyRun();
-    else if (DIruru) DIruru->Button1->setEnabled(true);
+    else if (IMainWindow* main = MainWindow()) main->SetGenerateEnabled(true);
     try {
         if (MasterGen) MasterGen->btnDisconnectClick();
     } catch (...) {

@@ -6,13 +6,16 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 
-#include "app/core/Helpers.h"
 #include "crypto/hash/AesEngine.h"
 #include "crypto/hash/BufferedBlockCipher.h"
 #include "crypto/hash/KeyParameter.h"
 #include "crypto/hash/Sha256.h"
+#include "platform/Base64.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 namespace {
 
@@ -99,60 +102,6 @@ TAesErrorReporter SetAesErrorReporter(TAesErrorReporter reporter) {
     return reporter;
 }
 
-std::string Base64Encode(const TBytes& data, size_t lineLength) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string flat;
-    flat.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = static_cast<uint32_t>(data[i]) << 16;
-        if (i + 1 < data.size()) n |= static_cast<uint32_t>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) n |= data[i + 2];
-        flat += kAlphabet[(n >> 18) & 63];
-        flat += kAlphabet[(n >> 12) & 63];
-        flat += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        flat += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
-    }
-    if (lineLength == 0 || flat.size() <= lineLength) return flat;
-    std::string lines;
-    for (size_t i = 0; i < flat.size(); i += lineLength) {
-        if (i > 0) lines += "\r\n";
-        lines += flat.substr(i, lineLength);
-    }
-    return lines;
-}
-
-TBytes Base64Decode(const std::string& text) {
-    std::string flat;
-    for (char c : text)
-        if (c != '\r' && c != '\n') flat += c;
-    if (flat.size() % 4 != 0) throw EAESCryptoError("Invalid Base64 length");
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    TBytes out;
-    out.reserve(flat.size() / 4 * 3);
-    for (size_t i = 0; i < flat.size(); i += 4) {
-        bool last = i + 4 == flat.size();
-        int pad = 0;
-        if (last && flat[i + 3] == '=') pad = (flat[i + 2] == '=') ? 2 : 1;
-        uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = (k >= 4 - pad) ? 0 : value(flat[i + k]);
-            if (v < 0) throw EAESCryptoError("Invalid Base64 character");
-            n = (n << 6) | static_cast<uint32_t>(v);
-        }
-        out.push_back(static_cast<uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-    }
-    return out;
-}
-
 std::string Sha256HexOfText(const std::string& text) {
     TBytes digest = Sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::string hex = NewBytesToHex(digest);
@@ -189,60 +138,45 @@ TBytes TAESCrypto::RemovePKCS7Padding(const TBytes& Data) {
 
 std::string TAESCrypto::Encrypt(const std::string& PlainText) {
     TBytes plain = TextBytes(PlainText);
+    TWipeOnExit wipePlain(plain);
     TBytes padded = AddPKCS7Padding(plain, 16);
-    ZeroBytes(plain);
-    TBytes cipher;
-    try {
-        cipher = RunCipher(FKey, true, padded);
-    } catch (...) {
-        ZeroBytes(padded);
-        throw;
-    }
-    ZeroBytes(padded);
-    return Base64Encode(cipher, 76);
+    TWipeOnExit wipePadded(padded);
+    return zd::Base64Encode(RunCipher(FKey, true, padded), zd::kBase64LineLength);
 }
 
 std::string TAESCrypto::Decrypt(const std::string& CipherText) {
-    TBytes cipher = Base64Decode(CipherText);
+    zd::TBase64Error error = zd::TBase64Error::None;
+    std::optional<TBytes> decoded = zd::Base64Decode(CipherText, &error);
+    if (!decoded)
+        throw EAESCryptoError(error == zd::TBase64Error::BadLength ? "Invalid Base64 length" : "Invalid Base64 character");
+    TBytes cipher = std::move(*decoded);
     TBytes plain = RunCipher(FKey, false, cipher);
-    TBytes unpadded;
-    try {
-        unpadded = RemovePKCS7Padding(plain);
-    } catch (...) {
-        ZeroBytes(plain);
-        throw;
-    }
-    ZeroBytes(plain);
-    if (!IsUtf8(unpadded)) {
-        ZeroBytes(unpadded);
+    TWipeOnExit wipePlain(plain);
+    TBytes unpadded = RemovePKCS7Padding(plain);
+    TWipeOnExit wipeUnpadded(unpadded);
+    if (!IsUtf8(unpadded))
         throw EAESCryptoError("No mapping for the Unicode character exists in the target multi-byte code page.");
-    }
-    std::string text(unpadded.begin(), unpadded.end());
-    ZeroBytes(unpadded);
-    return text;
+    return std::string(unpadded.begin(), unpadded.end());
 }
+
+namespace {
+
+// The cipher under SHA-256 of the password's UTF-8 bytes; the hashed key is wiped
+// however this ends.
+std::unique_ptr<TAESCrypto> CipherOfPassword(const std::string& Pass) {
+    TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
+    TWipeOnExit wipeKey(key);
+    return std::make_unique<TAESCrypto>(key);
+}
+
+}  // namespace
 
 std::string CryptAES256(const std::string& Text, const std::string& Pass) {
     try {
-        TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
-        std::unique_ptr<TAESCrypto> crypto;
-        try {
-            crypto = std::make_unique<TAESCrypto>(key);
-        } catch (...) {
-            ZeroBytes(key);
-            throw;
-        }
-        ZeroBytes(key);
+        std::unique_ptr<TAESCrypto> crypto = CipherOfPassword(Pass);
         std::string tagged = Text + Sha256HexOfText(Text);
-        std::string result;
-        try {
-            result = crypto->Encrypt(tagged);
-        } catch (...) {
-            ZeroString(tagged);
-            throw;
-        }
-        ZeroString(tagged);
-        return result;
+        TWipeOnExit wipeTagged(tagged);
+        return crypto->Encrypt(tagged);
     } catch (const std::exception& error) {
         Report(ClassName(error) + ": " + error.what());
     } catch (...) {
@@ -256,16 +190,7 @@ std::string DecryptAES256(const std::string& EncryptedText, const std::string& P
     std::string text;
     std::string result = "Error";
     try {
-        TBytes key = Sha256(reinterpret_cast<const uint8_t*>(Pass.data()), Pass.size());
-        std::unique_ptr<TAESCrypto> crypto;
-        try {
-            crypto = std::make_unique<TAESCrypto>(key);
-        } catch (...) {
-            ZeroBytes(key);
-            throw;
-        }
-        ZeroBytes(key);
-        decrypted = crypto->Decrypt(EncryptedText);
+        decrypted = CipherOfPassword(Pass)->Decrypt(EncryptedText);
         if (decrypted.size() > 64) {
             text = decrypted.substr(0, decrypted.size() - 64);
             std::string tag = decrypted.substr(decrypted.size() - 64);

@@ -3,7 +3,7 @@
 // line.
 //
 // TAESCrypto: AES-256 in ECB mode over the UTF-8 bytes of a text with PKCS#7 padding,
-// written as Base64 in lines of 76 characters joined by CR LF.
+// written as Base64 in lines of 76 characters joined by CR LF (platform/Base64.h).
 // CryptAES256 / DecryptAES256: key = SHA-256 of the password's UTF-8 bytes; the text is
 // followed by the lower-case hex SHA-256 of its UTF-8 bytes before encrypting, and the
 // tag is checked after decrypting. A 64-character text gives 196 characters.
@@ -39,12 +39,6 @@ public:
 private:
     TBytes FKey;
 };
-
-// Standard Base64 with "=" padding; lineLength > 0 breaks it into lines of that length
-// joined by CR LF (no break after the last line).
-std::string Base64Encode(const TBytes& data, size_t lineLength = 76);
-// Skips CR and LF; raises EAESCryptoError for any other non-Base64 character or a bad length.
-TBytes Base64Decode(const std::string& text);
 
 // Lower-case hex SHA-256 of the UTF-8 bytes of text.
 std::string Sha256HexOfText(const std::string& text);

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/core/Helpers.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "security/core/AesText.h"
 #include "security/core/PasswordStore.h"
 #include "security/core/Scrambler.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/core/Helpers.h"
 #include "crypto/hash/SecureRandom.h"
+#include "platform/Bytes.h"
 #include "platform/DataDir.h"
+#include "platform/Hex.h"
 #include "security/core/AesText.h"
 #include "security/core/Scrambler.h"
 #include "security/core/TextFile.h"

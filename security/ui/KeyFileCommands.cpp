@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Helpers.h"
-#include "app/ui/DUroz.h"
+#include "platform/Bytes.h"
 #include "app/ui/Dialogs.h"
-#include "app/ui/GradientProgress.h"
+#include "app/ui/IKeyList.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
-#include "app/ui/UnitKeyList.h"
+#include "app/ui/QtWipe.h"
 #include "security/core/AesText.h"
 #include "security/core/KeyFile.h"
 #include "security/core/TextFile.h"
@@ -18,18 +18,6 @@
 #include "security/ui/SecurityDialogs.h"
 
 namespace {
-
-// Wipes a string when the command ends, however it ends.
-class TWipeOnExit {
-public:
-    explicit TWipeOnExit(std::string& s) : s_(s) {}
-    ~TWipeOnExit() { ZeroString(s_); }
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-
-private:
-    std::string& s_;
-};
 
 // CryptAES256's errors appear as message boxes while a command runs.
 class TAesErrorsAsMessages {
@@ -95,13 +83,13 @@ std::string RateField(const QString& shown) {
 
 }  // namespace
 
-void SaveKeyToFile(TDIruru& main) {
+void SaveKeyToFile(IMainWindow& main) {
     if (!SecurityDialogs().ConfirmYesCancel(QString::fromLatin1(kMsgSaveUnsafe))) return;
-    if (main.ButtonedEditPrivateKey->text().size() != 64) {
+    if (main.KeyText().size() != 64) {
         Show(kMsgBadKeyLength);
         return;
     }
-    std::optional<std::string> asked = AskNewFilePassword(&main);
+    std::optional<std::string> asked = AskNewFilePassword(main.Widget());
     if (!asked) {
         Show(kMsgNoPassword);
         return;
@@ -110,27 +98,25 @@ void SaveKeyToFile(TDIruru& main) {
     TWipeOnExit wipePassword(password);
     TAesErrorsAsMessages aesErrors;
 
-    std::string rate = "00,000000";
-    if (!main.PanelRate->isHidden() && GradientProgress) rate = RateField(GradientProgress->ProgressText());
-    std::string key = ToUtf8Wiped(main.ButtonedEditPrivateKey->text());
+    const std::string rate = RateField(main.RateText());
+    std::string key = ToUtf8Wiped(main.KeyText());
     TWipeOnExit wipeKey(key);
-    std::vector<std::string> lines{
-        MakeKeyFileLine(key, password, main.EditTimeStamp->text().toStdString(), rate)};
+    std::vector<std::string> lines{MakeKeyFileLine(key, password, main.TimeStampText().toStdString(), rate)};
     ZeroString(password);
 
-    QString path = SecurityDialogs().SaveKeyFileName(&main, &main);
+    QString path = SecurityDialogs().SaveKeyFileName(&main, main.Widget());
     if (path.isEmpty()) return;
     WriteTextFileLines(path.toStdString(), lines);
     Show(kMsgFileSaved);
 }
 
-void SaveKeyListToFile(TFormKeyList& list) {
+void SaveKeyListToFile(IKeyList& list, IMainWindow* main) {
     if (!SecurityDialogs().ConfirmYesCancel(QString::fromLatin1(kMsgSaveUnsafe))) return;
-    if (list.StringGrid1->RowCount() <= 1) {
+    if (list.KeyCount() <= 0) {
         Show(kMsgNoDataLines);
         return;
     }
-    std::optional<std::string> asked = AskNewFilePassword(&list);
+    std::optional<std::string> asked = AskNewFilePassword(&list.Dialog());
     if (!asked) {
         Show(kMsgNoPassword);
         return;
@@ -140,37 +126,32 @@ void SaveKeyListToFile(TFormKeyList& list) {
     TAesErrorsAsMessages aesErrors;
 
     std::vector<std::string> lines;
-    for (int row = 1; row < list.StringGrid1->RowCount(); ++row) {
-        if (static_cast<size_t>(row - 1) >= list.PrivList.size())
-            throw EKeyFileError("The key list has fewer keys than rows. Nothing was saved.");
-        std::string rate = RateField(list.StringGrid1->Cell(2, row));
-        lines.push_back(MakeKeyFileLine(list.PrivList[static_cast<size_t>(row - 1)], password,
-                                        list.StringGrid1->Cell(1, row).toStdString(), rate));
+    for (int i = 0; i < list.KeyCount(); ++i) {
+        const std::string* key = list.Key(i);
+        if (!key) throw EKeyFileError("The key list has fewer keys than rows. Nothing was saved.");
+        std::string rate = RateField(list.RateText(i));
+        lines.push_back(MakeKeyFileLine(*key, password, list.TimeStamp(i).toStdString(), rate));
     }
     ZeroString(password);
 
-    QString path = SecurityDialogs().SaveKeyFileName(DIruru, &list);
+    QString path = SecurityDialogs().SaveKeyFileName(main, &list.Dialog());
     if (path.isEmpty()) return;
     WriteTextFileLines(path.toStdString(), lines);
-    list.BoolSaveList = true;
+    list.SetSaved(true);
     Show(kMsgFileSaved);
 }
 
-void LoadKeysFromFile(TDIruru& main) {
-    QString path = SecurityDialogs().OpenKeyFileName(&main, &main);
+void LoadKeysFromFile(IMainWindow& main, IKeyList& list) {
+    QString path = SecurityDialogs().OpenKeyFileName(&main, main.Widget());
     if (path.isEmpty()) return;
-    std::optional<std::string> asked = AskFilePassword(&main);
+    std::optional<std::string> asked = AskFilePassword(main.Widget());
     if (!asked) return;
     std::string password = std::move(*asked);
     TWipeOnExit wipePassword(password);
 
     std::vector<std::string> lines = ReadTextFileLines(path.toStdString());
-    TFormKeyList* list = FormKeyList;
-    if (!list) throw EKeyFileError("The key list window does not exist.");
     const int count = static_cast<int>(lines.size());
-    list->SetStringGrid(count);
-    list->SecureWipeFirstColumnAndClearPrivList(list->StringGrid1);
-    list->ResetPrivList(count);
+    list.Reset(count);
 
     for (int i = 0; i < count; ++i) {
         TKeyFileEntry entry;
@@ -183,13 +164,10 @@ void LoadKeysFromFile(TDIruru& main) {
             Show(kMsgDecryptionFailed);
             return;
         }
-        list->SetPrivListEntry(i, entry.Key);
-        list->StringGrid1->SetCell(0, i + 1, QStringLiteral("*") + QString::fromStdString(entry.Key.substr(59, 5)));
-        list->StringGrid1->SetCell(1, i + 1, QString::fromStdString(entry.TimeStamp));
-        list->StringGrid1->SetCell(2, i + 1, FormatRate(entry.Percent));
+        list.SetRow(i, entry.Key, QString::fromStdString(entry.TimeStamp), FormatRate(entry.Percent));
     }
     ZeroString(password);
-    main.ButtonOpenList->setEnabled(true);
-    list->BoolSaveList = true;
-    Dialogs().ExecModal(*list);
+    main.EnableKeyList();
+    list.SetSaved(true);
+    Dialogs().ExecModal(list.Dialog());
 }

@@ -5,15 +5,17 @@
 // Questions, file dialogs and password windows go through ISecurityDialogs, messages and
 // the key list through the application's IDialogs. Errors (unreadable file, failed
 // write) propagate to the caller's error handler; the password is wiped in every case.
-class TDIruru;
-class TFormKeyList;
+// The commands reach the main window and the key list through their interfaces only.
+class IKeyList;
+class IMainWindow;
 
 // "Save to File": the key on display in the main window, with its time stamp and rate.
-void SaveKeyToFile(TDIruru& main);
-// "Save as File" of the key list: every key of the list, in list order.
-void SaveKeyListToFile(TFormKeyList& list);
-// "Load from File": replaces the key list (FormKeyList) with the file's keys and shows it.
-void LoadKeysFromFile(TDIruru& main);
+void SaveKeyToFile(IMainWindow& main);
+// "Save as File" of the key list: every key of the list, in list order. The file dialog
+// belongs to the main window when there is one.
+void SaveKeyListToFile(IKeyList& list, IMainWindow* main);
+// "Load from File": replaces the key list with the file's keys and shows it.
+void LoadKeysFromFile(IMainWindow& main, IKeyList& list);
 
 // The messages of the commands.
 inline constexpr const char* kMsgSaveUnsafe =

@@ -11,20 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ui/QtWipe.h"
+
 // Password rules of a mode (see PasswordRuleFailure), with the platform's Unicode
 // categories: on failure the message of the first rule broken is shown and the result
 // is false.
 bool ValidatePassword(const QString& Password, uint8_t Mode);
 // The first rule broken, or the empty text.
 QString PasswordRuleMessage(const QString& Password, uint8_t Mode);
-
-// Overwrites every character of text with a zero character in place (when the buffer is
-// not shared) and empties it.
-void ZeroQString(QString& text);
-// Overwrites an edit's text with zero characters of the same length, then clears it.
-void WipeEdit(QLineEdit* edit);
-// The UTF-8 bytes of text; the intermediate buffer is wiped.
-std::string ToUtf8Wiped(const QString& text);
 
 class TPassCreateForm : public QDialog {
     Q_OBJECT

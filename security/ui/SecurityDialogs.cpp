@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <mutex>
 
-#include "app/ui/DUroz.h"
+#include "app/ui/IMainWindow.h"
 #include "app/ui/Dialogs.h"
 #include "platform/DataDir.h"
 
@@ -73,12 +73,12 @@ bool TQtSecurityDialogs::ConfirmYesCancel(const QString& message) {
 
 int TQtSecurityDialogs::ExecPasswordWindow(QDialog& window) { return window.exec(); }
 
-QString TQtSecurityDialogs::SaveKeyFileName(TDIruru* main, QWidget* parent) {
-    return RunFileDialog(main ? main->SaveDialog1 : nullptr, parent, true);
+QString TQtSecurityDialogs::SaveKeyFileName(IMainWindow* main, QWidget* parent) {
+    return RunFileDialog(main ? main->KeyFileDialog(true) : nullptr, parent, true);
 }
 
-QString TQtSecurityDialogs::OpenKeyFileName(TDIruru* main, QWidget* parent) {
-    return RunFileDialog(main ? main->OpenDialog1 : nullptr, parent, false);
+QString TQtSecurityDialogs::OpenKeyFileName(IMainWindow* main, QWidget* parent) {
+    return RunFileDialog(main ? main->KeyFileDialog(false) : nullptr, parent, false);
 }
 
 ISecurityDialogs& SecurityDialogs() {

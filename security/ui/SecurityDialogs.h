@@ -9,7 +9,7 @@
 class QDialog;
 class QFileDialog;
 class QWidget;
-class TDIruru;
+class IMainWindow;
 
 class ISecurityDialogs {
 public:
@@ -20,16 +20,16 @@ public:
     virtual int ExecPasswordWindow(QDialog& window) = 0;
     // The main window's key-file dialogs, started in the data folder each time: the chosen
     // path, or an empty text when cancelled. The save dialog asks before overwriting.
-    virtual QString SaveKeyFileName(TDIruru* main, QWidget* parent) = 0;
-    virtual QString OpenKeyFileName(TDIruru* main, QWidget* parent) = 0;
+    virtual QString SaveKeyFileName(IMainWindow* main, QWidget* parent) = 0;
+    virtual QString OpenKeyFileName(IMainWindow* main, QWidget* parent) = 0;
 };
 
 class TQtSecurityDialogs : public ISecurityDialogs {
 public:
     bool ConfirmYesCancel(const QString& message) override;
     int ExecPasswordWindow(QDialog& window) override;
-    QString SaveKeyFileName(TDIruru* main, QWidget* parent) override;
-    QString OpenKeyFileName(TDIruru* main, QWidget* parent) override;
+    QString SaveKeyFileName(IMainWindow* main, QWidget* parent) override;
+    QString OpenKeyFileName(IMainWindow* main, QWidget* parent) override;
 };
 
 ISecurityDialogs& SecurityDialogs();

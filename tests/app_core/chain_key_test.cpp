@@ -7,7 +7,7 @@
 
 #include "app/core/ChainKey.h"
 #include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 
 namespace {
 

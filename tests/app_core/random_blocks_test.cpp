@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "FakeRandom.h"
+#include "tests/support/FakeRandom.h"
 #include "app/core/Helpers.h"
 #include "app/core/RandomBlocks.h"
 #include "platform/Settings.h"
@@ -36,22 +36,21 @@ FakeHttpServer::Handler Blocks(size_t size = kRandomBlockSize) {
 class RandomBlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zd::Settings::Instance().Set(kRandomServerUrlKey, server.BaseUrl() + "/");
         server.On("GET", "/dat/[0-9]{4}\\.dat", Blocks());
     }
     void TearDown() override {
-        zd::Settings::Instance().Remove(kRandomServerUrlKey);
-        zd::Settings::Instance().Remove(zd::kHttpTimeoutKey);
     }
 
     // A run whose block numbers are scripted (Next(1, 1000) draws, repeats included).
     std::unique_ptr<TNetKeyRun> ScriptedRun(std::vector<int32_t> draws) {
         auto random = std::make_shared<TFakeRandom>(5);
         for (int32_t d : draws) random->scriptedRange.push_back(d);
-        return std::make_unique<TNetKeyRun>([random] { return random; });
+        return std::make_unique<TNetKeyRun>(baseUrl, http, [random] { return random; });
     }
 
     FakeHttpServer server;
+    const std::string baseUrl = server.BaseUrl() + "/";
+    zd::HttpClient http;
 };
 
 }  // namespace
@@ -65,7 +64,7 @@ TEST(RandomBlockPath, FourDigitsWithLeadingZeros) {
 }
 
 TEST(RandomBlockPath, DefaultServerAndMessages) {
-    EXPECT_EQ(RandomBlockUrl(42), std::string(kDefaultRandomServerUrl) + "/dat/0042.dat");
+    EXPECT_EQ(RandomBlockUrl(kDefaultRandomServerUrl, 42), std::string(kDefaultRandomServerUrl) + "/dat/0042.dat");
     EXPECT_EQ(BlockDownloadMessage(TBlockDownloadResult::Ok), "");
     EXPECT_EQ(BlockDownloadMessage(TBlockDownloadResult::DownloadFailed),
               "Failed to download file with basic random data.");
@@ -95,7 +94,7 @@ TEST_F(RandomBlocksTest, FourDistinctBlocksFetchedInDrawOrder) {
 
 TEST_F(RandomBlocksTest, RealSourceDrawsFourDistinctNumbersInRange) {
     for (int round = 0; round < 20; ++round) {
-        TNetKeyRun run;
+        TNetKeyRun run(baseUrl, http);
         run.ChooseBlockNumbers();
         auto numbers = run.BlockNumbers();
         for (int i = 0; i < 4; ++i) {
@@ -140,7 +139,7 @@ TEST_F(RandomBlocksTest, FailuresOfOneDownload) {
 }
 
 TEST_F(RandomBlocksTest, SlowAnswerWithShortTimeOutFails) {
-    zd::Settings::Instance().Set(zd::kHttpTimeoutKey, "150");
+    http.SetTimeoutMs(150);
     server.On("GET", "/dat/0003\\.dat", FakeHttpServer::Slow(std::chrono::milliseconds(700), Blocks()));
     auto run = ScriptedRun({3, 4, 5, 6});
     run->ChooseBlockNumbers();
@@ -148,14 +147,14 @@ TEST_F(RandomBlocksTest, SlowAnswerWithShortTimeOutFails) {
 }
 
 TEST_F(RandomBlocksTest, NoServerAndThrowingGetterFail) {
-    zd::Settings::Instance().Set(kRandomServerUrlKey, "http://127.0.0.1:1");
-    TNetKeyRun refused;
+    TNetKeyRun refused("http://127.0.0.1:1", http);
     refused.ChooseBlockNumbers();
     EXPECT_EQ(refused.DownloadBlock(0), TBlockDownloadResult::DownloadFailed);
 
     auto random = std::make_shared<TFakeRandom>(1);
-    TNetKeyRun throwing([random] { return random; },
-                        [](const std::string&) -> zd::HttpResponse { throw std::runtime_error("boom"); });
+    TNetKeyRun throwing(
+        baseUrl, [](const std::string&) -> zd::HttpResponse { throw std::runtime_error("boom"); },
+        [random] { return random; });
     throwing.ChooseBlockNumbers();
     EXPECT_EQ(throwing.DownloadBlock(0), TBlockDownloadResult::DownloadFailed);
 }
@@ -172,14 +171,16 @@ TEST_F(RandomBlocksTest, MakeKeyRatesAndStretchesTheKeysMaterial) {
     auto random = std::make_shared<TFakeRandom>(8);
     for (int32_t d : {10, 20, 30, 40}) random->scriptedRange.push_back(d);
     std::vector<std::string> urls;
-    TNetKeyRun run([random] { return random; },
-                   [&urls](const std::string& url) {
-                       urls.push_back(url);
-                       return DefaultHttpGet(url);
-                   });
+    TNetKeyRun run(
+        baseUrl,
+        [&](const std::string& url) {
+            urls.push_back(url);
+            return http.Get(url);
+        },
+        [random] { return random; });
     run.ChooseBlockNumbers();
     for (int i = 0; i < kRandomBlockCount; ++i) ASSERT_EQ(run.DownloadBlock(i), TBlockDownloadResult::Ok);
-    EXPECT_EQ(urls.front(), server.BaseUrl() + "/dat/0010.dat");  // trailing '/' of the setting dropped
+    EXPECT_EQ(urls.front(), server.BaseUrl() + "/dat/0010.dat");  // trailing '/' of the base URL dropped
 
     int pumps = 0;
     TGeneratedKey key = run.MakeKey(1, 1, [&] { ++pumps; });

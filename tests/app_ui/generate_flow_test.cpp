@@ -14,7 +14,7 @@
 
 #include "UiTestSupport.h"
 #include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "tests/support/FakeHttpServer.h"
 
 namespace {

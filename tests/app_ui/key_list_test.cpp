@@ -66,7 +66,7 @@ TEST_F(WindowsTest, WipeEmptiesKeysAndMasksTheFirstColumn) {
     // The wipe of one entry covers its whole buffer and keeps its length.
     std::string entry = kKeys[0];
     entry.reserve(255);
-    KeyListZeroString(entry);
+    ZeroString(entry);
     EXPECT_EQ(entry.size(), 64u);
     EXPECT_EQ(entry, std::string(64, '\0'));
     // Entries are cut to 255 characters.

@@ -228,8 +228,8 @@ public:
         }
         return window.result();
     }
-    QString SaveKeyFileName(TDIruru*, QWidget*) override { return savePath; }
-    QString OpenKeyFileName(TDIruru*, QWidget*) override { return {}; }
+    QString SaveKeyFileName(IMainWindow*, QWidget*) override { return savePath; }
+    QString OpenKeyFileName(IMainWindow*, QWidget*) override { return {}; }
 };
 
 }  // namespace

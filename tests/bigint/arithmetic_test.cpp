@@ -130,6 +130,21 @@ TEST(BigIntegerArithmetic, ModInverseMatchesGmp) {
   EXPECT_EQ(TBigInteger::ValueOf(5).ModInverse(TBigInteger::One()).GetSignValue(), 0);
 }
 
+TEST(BigIntegerArithmetic, InverseModuloOneIsZeroHoweverTheModulusWasMade) {
+  // Every inverse modulo 1 is 0: even, odd, zero and negative values alike, whether the
+  // modulus comes from ValueOf (its bit count cached), from text or from bytes.
+  const TBigInteger moduli[] = {TBigInteger::ValueOf(1), TBigInteger::One(), TBigInteger::Create("1", 10),
+                                TBigInteger::Create(1, TBytes{0x01})};
+  for (int64_t value : {2, 4, 0, -2, 5, -7}) {
+    for (const TBigInteger& m : moduli) {
+      SCOPED_TRACE(value);
+      int32_t sign = -2;
+      ASSERT_EQ(Raises([&] { sign = TBigInteger::ValueOf(value).ModInverse(m).GetSignValue(); }), "<no exception>");
+      EXPECT_EQ(sign, 0);
+    }
+  }
+}
+
 TEST(BigIntegerArithmetic, ModInverseOnCurveOrdersAndEvenModuli) {
   const mpz_class n("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141", 16);
   const mpz_class p("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 16);

@@ -10,7 +10,7 @@
 
 #include "FakeGenerator.h"
 #include "device/core/DeviceProtocol.h"
-#include "tests/app_core/FakeRandom.h"
+#include "tests/support/FakeRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "device/ui/MstGen.h"
 #include "platform/SerialPorts.h"
 #include "tests/app_ui/UiTestSupport.h"

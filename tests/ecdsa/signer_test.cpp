@@ -19,6 +19,7 @@
 #include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/DigestUtilities.h"
+#include "tests/support/VectorFile.h"
 
 using namespace ecdsa_test;
 
@@ -147,17 +148,12 @@ TEST(EcdsaRfc6979, P256Sha256Vectors) {
 
 // Vectors of python3-ecdsa's sign_digest_deterministic (data/gen_secp256k1_rfc6979.py).
 TEST(EcdsaRfc6979, Secp256k1MatchesPythonEcdsaOnBothCurves) {
-    std::ifstream in(std::string(ZD_TEST_DATA_DIR) + "/secp256k1_rfc6979.txt");
-    ASSERT_TRUE(in.good());
-    std::string line;
     int count = 0;
     bool sawHighS = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string d, hash, r, s;
-        fields >> d >> hash >> r >> s;
-        SCOPED_TRACE(line);
+    for (const TVectorLine& vector : ReadVectorFile("secp256k1_rfc6979.txt")) {
+        SCOPED_TRACE(vector.text);
+        ASSERT_EQ(vector.fields.size(), 4u);
+        const std::string &d = vector.fields[0], &hash = vector.fields[1], &r = vector.fields[2], &s = vector.fields[3];
         const IX9ECParametersPtr x9 = (count % 2 == 0) ? Custom() : Sec();
         auto domain = Domain(x9);
         auto rs = Sign(*DeterministicSigner(), domain, BI(d), Hex(hash));

@@ -101,7 +101,7 @@ TEST(TokenFiles, MissingFileIsAnEmptyListWrittenWithoutAMark) {
     EXPECT_EQ(ReadRaw(path), "1#A#B#0x0123456789\r\n");
 }
 
-TEST(TokenFiles, FailedWriteLeavesTheOldFile) {
+TEST(TokenFiles, FailedWritesAndUnreadableFilesRaise) {
     TempDir dir;
     TTokenFileText text{{"0#A#B#C"}, TTextEncoding::Plain};
     EXPECT_THROW(WriteTokenFile(dir.path() / "missing" / "TokensERC20.txt", text), EFileError);
@@ -109,6 +109,7 @@ TEST(TokenFiles, FailedWriteLeavesTheOldFile) {
     std::filesystem::create_directory(dir.path() / "dir.txt");
     EXPECT_THROW(WriteTokenFile(dir.path() / "dir.txt", text), EFileError);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "dir.txt"));
+    EXPECT_THROW(ReadTokenFile(dir.path() / "dir.txt"), EFileError);
 }
 
 TEST(TokenFiles, FieldsDisplayAndFlags) {

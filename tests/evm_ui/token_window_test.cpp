@@ -265,3 +265,22 @@ TEST_F(TokenWindow, AFileThatCannotBeWrittenIsReportedAndTheListKept) {
     EXPECT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(form->result(), QDialog::Rejected);
 }
+
+TEST_F(TokenWindow, AFileThatCannotBeReadIsNeverOverwritten) {
+    // A folder where the file should be cannot be read as a file.
+    std::filesystem::create_directory(Erc20());
+    std::filesystem::path inside = Erc20() / "keep";
+    WriteRaw(inside, "x");
+    Open(2);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
+    form->ButtonAddTokens->click();
+    form->Edit1->setText("A");
+    form->Edit2->setText("B");
+    form->Edit3->setText("0x0123456789");
+    form->ButtonOk->click();
+    form->close();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(std::filesystem::is_directory(Erc20()));
+    EXPECT_EQ(ReadRaw(inside), "x");
+}

@@ -8,6 +8,7 @@
 #include "HashTestUtil.h"
 #include "crypto/hash/HashFactory.h"
 #include "crypto/hash/Keccak.h"
+#include "tests/support/VectorFile.h"
 
 namespace {
 
@@ -34,18 +35,14 @@ TEST(Keccak256, PublishedValuesAndNotSha3) {
 }
 
 TEST(Keccak256, MatchesIndependentVectorsOneShotAndInPieces) {
-    std::ifstream in(std::string(ZD_TEST_DATA_DIR) + "/keccak256_vectors.txt");
-    ASSERT_TRUE(in) << "missing keccak256_vectors.txt";
+    const std::vector<TVectorLine> vectors = ReadVectorFile("keccak256_vectors.txt");
     auto hash = THashFactory::TCrypto::CreateKeccak_256();
     std::mt19937 rng(5);
-    std::string line;
     int count = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        size_t n = 0;
-        std::string digest;
-        fields >> n >> digest;
+    for (const TVectorLine& vector : vectors) {
+        ASSERT_EQ(vector.fields.size(), 2u) << "line " << vector.number;
+        const size_t n = std::stoul(vector.fields[0]);
+        const std::string& digest = vector.fields[1];
         const TBytes message = PatternMessage(n);
         EXPECT_EQ(ToHex(hash->ComputeBytes(message)->GetBytes()), digest) << "length " << n;
         // Random split points, zero-length pieces included.

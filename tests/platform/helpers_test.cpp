@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
-#include "app/core/Helpers.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 TEST(HexHelpersTest, ConvertsBothWaysInBothCases) {
     EXPECT_EQ(NewHexToBytes("0aFF"), (TBytes{0x0A, 0xFF}));
@@ -32,4 +35,39 @@ TEST(ZeroStringTest, WipesInPlaceKeepsLengthAndLeavesCopiesAlone) {
     std::string empty;
     ZeroString(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+TEST(ZeroStringTest, WipesTheUnusedRestOfTheBufferToo) {
+    std::string key(40, 'K');
+    key.resize(8);  // the buffer still holds the 32 characters cut off
+    ZeroString(key);
+    EXPECT_EQ(key, std::string(8, '\0'));
+    const char* buffer = key.data();
+    for (size_t i = 0; i < key.capacity(); ++i) EXPECT_EQ(buffer[i], '\0') << i;
+}
+
+TEST(WipeOnExitTest, WipesEveryKindOfBufferWhenTheScopeEndsHoweverItEnds) {
+    std::string text = "secret";
+    TBytes bytes{1, 2, 3};
+    std::array<uint8_t, 4> fixed{9, 9, 9, 9};
+    std::vector<uint32_t> words{0xFFFFFFFF, 7};
+    {
+        TWipeOnExit wipeText(text);
+        TWipeOnExit wipeBytes(bytes);
+        TWipeOnExit wipeFixed(fixed);
+        TWipeOnExit wipeWords(words);
+        EXPECT_EQ(text, "secret");  // nothing happens before the end
+    }
+    EXPECT_EQ(text, std::string(6, '\0'));
+    EXPECT_EQ(bytes, TBytes(3, 0));
+    EXPECT_EQ(fixed, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(words, (std::vector<uint32_t>{0, 0}));
+
+    std::string thrown = "password";
+    try {
+        TWipeOnExit wipeThrown(thrown);
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(thrown, std::string(8, '\0'));
 }

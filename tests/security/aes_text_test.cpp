@@ -9,6 +9,7 @@
 
 #include "security/core/AesText.h"
 #include "crypto/hash/CryptoExceptions.h"
+#include "platform/Base64.h"
 
 namespace {
 
@@ -98,9 +99,9 @@ TEST(AesText, EngineMatchesOpenSslAes256Ecb) {
         TAESCrypto crypto(key);
         std::string ours = crypto.Encrypt(text);
         TBytes reference = OpenSslEcb(true, key, TBytes(text.begin(), text.end()));
-        ASSERT_EQ(ours, Base64Encode(reference)) << round;
+        ASSERT_EQ(ours, zd::Base64Encode(reference, zd::kBase64LineLength)) << round;
         ASSERT_EQ(crypto.Decrypt(ours), text);
-        TBytes back = OpenSslEcb(false, key, Base64Decode(ours));
+        TBytes back = OpenSslEcb(false, key, zd::Base64Decode(ours).value());
         ASSERT_EQ(std::string(back.begin(), back.end()), text);
     }
     // CryptAES256 is TAESCrypto under SHA-256 of the password over text + tag.
@@ -108,7 +109,7 @@ TEST(AesText, EngineMatchesOpenSslAes256Ecb) {
     TBytes plain(kKey.begin(), kKey.end());
     std::string tag = Sha256HexOfText(kKey);
     plain.insert(plain.end(), tag.begin(), tag.end());
-    EXPECT_EQ(CryptAES256(kKey, pass), Base64Encode(OpenSslEcb(true, Sha256Of(pass), plain)));
+    EXPECT_EQ(CryptAES256(kKey, pass), zd::Base64Encode(OpenSslEcb(true, Sha256Of(pass), plain), zd::kBase64LineLength));
 }
 
 TEST(AesText, KeyLengthAndPaddingErrors) {
@@ -144,26 +145,21 @@ TEST(AesText, KeyLengthAndPaddingErrors) {
     EXPECT_EQ(TAESCrypto::AddPKCS7Padding(TBytes(16, 0), 16).size(), 32u);
 }
 
-TEST(AesText, Base64MatchesRfc4648) {
-    struct {
-        const char* plain;
-        const char* encoded;
-    } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},      {"foo", "Zm9v"},
-                   {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
-    for (const auto& v : vectors) {
-        std::string plain = v.plain;
-        EXPECT_EQ(Base64Encode(TBytes(plain.begin(), plain.end())), v.encoded);
-        TBytes back = Base64Decode(v.encoded);
-        EXPECT_EQ(std::string(back.begin(), back.end()), plain);
+TEST(AesText, TextThatIsNotBase64RaisesItsOwnError) {
+    // The decoder is platform/Base64.h; the AES layer names the fault in its own errors.
+    TAESCrypto crypto(TBytes(32, 7));
+    try {
+        crypto.Decrypt("Zm9");
+        ADD_FAILURE() << "no exception";
+    } catch (const EAESCryptoError& e) {
+        EXPECT_STREQ(e.what(), "Invalid Base64 length");
     }
-    // Lines of 76 joined by CR LF, none after the last; breaks are skipped on reading.
-    TBytes data(57 * 2, 0xAB);
-    std::string wrapped = Base64Encode(data);
-    EXPECT_EQ(wrapped.size(), 76u * 2 + 2);
-    EXPECT_EQ(wrapped.substr(76, 2), "\r\n");
-    EXPECT_EQ(Base64Decode(wrapped), data);
-    EXPECT_THROW(Base64Decode("Zm9"), EAESCryptoError);
-    EXPECT_THROW(Base64Decode("Zm9$"), EAESCryptoError);
+    try {
+        crypto.Decrypt("Zm9$");
+        ADD_FAILURE() << "no exception";
+    } catch (const EAESCryptoError& e) {
+        EXPECT_STREQ(e.what(), "Invalid Base64 character");
+    }
 }
 
 TEST(AesText, CipherTextOfPartialBlocksFailsInTheDriver) {
@@ -171,7 +167,7 @@ TEST(AesText, CipherTextOfPartialBlocksFailsInTheDriver) {
     TAESCrypto crypto(TBytes(32, 7));
     for (size_t length : {size_t{15}, size_t{33}}) {
         try {
-            crypto.Decrypt(Base64Encode(TBytes(length, 0x5A)));
+            crypto.Decrypt(zd::Base64Encode(TBytes(length, 0x5A), zd::kBase64LineLength));
             ADD_FAILURE() << length;
         } catch (const EDataLengthCryptoException& e) {
             EXPECT_STREQ(e.what(), "Data not Block Size Aligned") << length;

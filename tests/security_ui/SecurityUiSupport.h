@@ -91,11 +91,11 @@ public:
         }
         return window.result();
     }
-    QString SaveKeyFileName(TDIruru*, QWidget*) override {
+    QString SaveKeyFileName(IMainWindow*, QWidget*) override {
         ++saveDialogs;
         return savePath;
     }
-    QString OpenKeyFileName(TDIruru*, QWidget*) override {
+    QString OpenKeyFileName(IMainWindow*, QWidget*) override {
         ++openDialogs;
         return openPath;
     }

@@ -89,7 +89,7 @@ TEST_F(KeyFileCommandsTest, OneKeyRoundTripsInCommaAndPointLocales) {
         EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n");
 
         dialogs->messages.clear();
-        LoadKeysFromFile(*DIruru);
+        LoadKeysFromFile(*DIruru, *FormKeyList);
         EXPECT_TRUE(dialogs->messages.empty());
         ASSERT_EQ(security->passwordWindows.size(), 2u);
         EXPECT_EQ(security->passwordWindows[1].kind, "input");
@@ -116,14 +116,14 @@ TEST_F(KeyFileCommandsTest, ListRoundTripsWithEveryRateWidth) {
         QLocale::setDefault(locale);
         dialogs->messages.clear();
         FillList(keys, rates);
-        SaveKeyListToFile(*FormKeyList);
+        SaveKeyListToFile(*FormKeyList, DIruru);
         EXPECT_EQ(Texts(dialogs->messages), QStringList{"File saved."});
         EXPECT_TRUE(FormKeyList->BoolSaveList);
         EXPECT_EQ(ReadTextFileLines(path).size(), 4u);
 
         ClearList();
         dialogs->messages.clear();
-        LoadKeysFromFile(*DIruru);
+        LoadKeysFromFile(*DIruru, *FormKeyList);
         EXPECT_TRUE(dialogs->messages.empty());
         ASSERT_EQ(FormKeyList->PrivList.size(), keys.size());
         for (size_t i = 0; i < keys.size(); ++i) {
@@ -138,7 +138,7 @@ TEST_F(KeyFileCommandsTest, ListRoundTripsWithEveryRateWidth) {
 
 TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
     FillList({kKeyA, kKeyB, kKeyC}, {99.1, 99.2, 99.3});
-    SaveKeyListToFile(*FormKeyList);
+    SaveKeyListToFile(*FormKeyList, DIruru);
     std::vector<std::string> lines = ReadTextFileLines(path);
 
     struct {
@@ -155,7 +155,7 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
         security->password = c.password;
         dialogs->messages.clear();
         dialogs->modal.clear();
-        LoadKeysFromFile(*DIruru);
+        LoadKeysFromFile(*DIruru, *FormKeyList);
         EXPECT_EQ(Texts(dialogs->messages),
                   QStringList{"Decryption failed. The password is incorrect or the file is damaged!"})
             << c.what;
@@ -183,7 +183,7 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
 TEST_F(KeyFileCommandsTest, EmptyFileOpensAnEmptyList) {
     FillList({kKeyA}, {99.5});
     WriteTextFileLines(path, {});
-    LoadKeysFromFile(*DIruru);
+    LoadKeysFromFile(*DIruru, *FormKeyList);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_TRUE(FormKeyList->PrivList.empty());
     EXPECT_EQ(FormKeyList->StringGrid1->RowCount(), 1);
@@ -198,7 +198,7 @@ TEST_F(KeyFileCommandsTest, RefusalsEndTheCommands) {
     // Cancel at the confirmation: nothing at all.
     security->confirmAnswers = {false, false};
     SaveKeyToFile(*DIruru);
-    SaveKeyListToFile(*FormKeyList);
+    SaveKeyListToFile(*FormKeyList, DIruru);
     EXPECT_TRUE(security->passwordWindows.empty());
     EXPECT_TRUE(dialogs->messages.empty());
 
@@ -207,7 +207,7 @@ TEST_F(KeyFileCommandsTest, RefusalsEndTheCommands) {
     SaveKeyToFile(*DIruru);
     EXPECT_EQ(Texts(dialogs->messages), QStringList{"No password has been set. Saving cancelled."});
     dialogs->messages.clear();
-    LoadKeysFromFile(*DIruru);  // silently
+    LoadKeysFromFile(*DIruru, *FormKeyList);  // silently
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_TRUE(dialogs->modal.empty());
     security->refusePassword = false;
@@ -216,7 +216,7 @@ TEST_F(KeyFileCommandsTest, RefusalsEndTheCommands) {
     FillList({kKeyA}, {99.5});
     security->savePath.clear();
     SaveKeyToFile(*DIruru);
-    SaveKeyListToFile(*FormKeyList);
+    SaveKeyListToFile(*FormKeyList, DIruru);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_FALSE(FormKeyList->BoolSaveList);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -224,14 +224,14 @@ TEST_F(KeyFileCommandsTest, RefusalsEndTheCommands) {
     // The open dialog cancelled: no password window.
     security->openPath.clear();
     size_t windows = security->passwordWindows.size();
-    LoadKeysFromFile(*DIruru);
+    LoadKeysFromFile(*DIruru, *FormKeyList);
     EXPECT_EQ(security->passwordWindows.size(), windows);
 
     // A key field without 64 characters, an empty list.
     DIruru->ButtonedEditPrivateKey->setText("ABC");
     SaveKeyToFile(*DIruru);
     ClearList();
-    SaveKeyListToFile(*FormKeyList);
+    SaveKeyListToFile(*FormKeyList, DIruru);
     EXPECT_EQ(Texts(dialogs->messages), (QStringList{"Incorrect private key length", "No data lines to save!"}));
 }
 
@@ -268,7 +268,7 @@ TEST_F(KeyFileCommandsTest, AFailedSaveLeavesTheOldFileIntact) {
     setrlimit(RLIMIT_FSIZE, &small);
     bool threw = false;
     try {
-        SaveKeyListToFile(*FormKeyList);
+        SaveKeyListToFile(*FormKeyList, DIruru);
     } catch (const EFileError&) {
         threw = true;
     }

@@ -121,7 +121,15 @@ void TTokenSearchForm::FormShow() {
     std::optional<std::filesystem::path> path = TokenFilePath(Item);
     FFileName = path ? *path : std::filesystem::path();
     FTokenList = std::make_unique<TTokenFileText>();
-    LoadTokens();
+    try {
+        LoadTokens();
+    } catch (...) {
+        // A file that exists but cannot be read is never overwritten by an empty list:
+        // without a list nothing is saved until the next showing reads it again.
+        FTokenList.reset();
+        UpdateCheckListBox();
+        throw;
+    }
     UpdateCheckListBox();
     EditFind->clear();
     EditFind->setFocus();

@@ -1359,10 +1359,12 @@ TBigInteger TBigIntegerImpl::ModInversePow2(const TBigInteger& self, const TBigI
 
 TBigInteger TBigInteger::ModInverse(const TBigInteger& m) const {
   if (m.Fsign <= 0) ThrowArith("Modulus must be Positive");
+  // Every inverse modulo 1 is 0. Checked before the power-of-two path, which 1 (2^0) would
+  // otherwise take when its bit count is cached, refusing even values.
+  if (m.Flen == 1 && m.Fbuf[0] == 1) return Z();
   if (TBigIntegerImpl::QuickPow2Check(m)) return TBigIntegerImpl::ModInversePow2(*this, m);
   // Reduce first so that negative values coprime to m are inverted too.
   const TBigInteger d = Mod(m);
-  if (m.Flen == 1 && m.Fbuf[0] == 1) return Z();
   if (d.Fsign == 0) ThrowArith("Numbers not Relatively Prime.");
   if ((m.Fbuf[0] & 1u) != 0) {
     // Odd modulus: binary extended Euclid on words (same result as the general path).

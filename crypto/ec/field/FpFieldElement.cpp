@@ -3,13 +3,13 @@
 #include <bit>
 #include <cstring>
 #include <typeinfo>
-#include <string.h>
 #include <utility>
 #include <vector>
 
 #include "crypto/ec/nat/Mod.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
+#include "platform/Bytes.h"
 
 namespace {
 
@@ -220,9 +220,9 @@ TBigInteger FoldWords(uint32_t (&z)[kFoldMax], int32_t len, int32_t n, const uin
         bytes[4 * i + 3] = static_cast<uint8_t>(w);
     }
     TBigInteger x = TBigInteger::Create(1, bytes, static_cast<size_t>(4 * n));
-    explicit_bzero(bytes, static_cast<size_t>(4 * n));
-    explicit_bzero(z, static_cast<size_t>(n) * 4u);
-    if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 4u);
+    SecureZero(bytes, static_cast<size_t>(4 * n));
+    SecureZero(z, static_cast<size_t>(n) * 4u);
+    if (hiUsed > 0) SecureZero(hi, static_cast<size_t>(hiUsed) * 4u);
     return x;
 }
 
@@ -238,8 +238,8 @@ TBigInteger LimbsToBigInteger(uint64_t* z, int32_t m) {
         mag[static_cast<size_t>(2 * i + 1)] = static_cast<uint32_t>(w);
     }
     TBigInteger x = TBigInteger::Create(1, mag, true);
-    explicit_bzero(mag.data(), mag.size() * 4u);
-    explicit_bzero(z, static_cast<size_t>(m) * 8u);
+    SecureZero(mag.data(), mag.size() * 4u);
+    SecureZero(z, static_cast<size_t>(m) * 8u);
     return x;
 }
 
@@ -285,7 +285,7 @@ TBigInteger FoldLimbs(uint64_t (&z)[kFoldMax64], int32_t len, int32_t m, const u
     }
 
     TBigInteger x = LimbsToBigInteger(z, m);
-    if (hiUsed > 0) explicit_bzero(hi, static_cast<size_t>(hiUsed) * 8u);
+    if (hiUsed > 0) SecureZero(hi, static_cast<size_t>(hiUsed) * 8u);
     return x;
 }
 
@@ -334,7 +334,7 @@ TBigInteger MultiplyFoldFixed(const uint64_t* a, const uint64_t* b, const uint64
             borrow = static_cast<uint64_t>(d >> 64) & 1u;
         }
     }
-    explicit_bzero(z, sizeof(z));
+    SecureZero(z, sizeof(z));
     return LimbsToBigInteger(t, M);
 }
 
@@ -401,7 +401,7 @@ bool TFpFieldElement::MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteg
         if (len2 > 0) std::memcpy(ab + 4, b, static_cast<size_t>(len2) * 4u);
         std::memcpy(q4, Fq.GetWordsLE(), sizeof(q4));
         out = MultiplyFoldFixed<4>(ab, ab + 4, q4, r);
-        explicit_bzero(ab, sizeof(ab));
+        SecureZero(ab, sizeof(ab));
         return true;
     }
 
@@ -427,8 +427,8 @@ bool TFpFieldElement::MultiplyFoldOnWords(const TBigInteger& x1, const TBigInteg
         int32_t len = l1 + l2;
         while (len > 0 && z[len - 1] == 0) --len;
         out = FoldLimbs(z, len, m, q64, r);
-        explicit_bzero(a64, sizeof(a64));
-        explicit_bzero(b64, sizeof(b64));
+        SecureZero(a64, sizeof(a64));
+        SecureZero(b64, sizeof(b64));
         return true;
     }
 

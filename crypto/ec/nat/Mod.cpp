@@ -1,4 +1,5 @@
-// Modular inversion by the binary extended Euclid on word arrays.
+// Modular inversion on word arrays: safegcd division steps, and the binary extended
+// Euclid kept as the reference form.
 #include "crypto/ec/nat/Mod.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "crypto/ec/nat/Divsteps.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/SecureRandom.h"
@@ -86,9 +88,9 @@ void UpdateDE(int K, int64_t u, int64_t v, int64_t q, int64_t r, uint64_t* d, ui
 }
 
 // z = x^-1 mod p (p odd, len words; 0 < x < p) by batches of 62 variable-time
-// division steps (Bernstein-Yang): each batch works on the low 64 bits only and
-// yields a 2x2 transition matrix that is then applied to the full-width values and
-// to the coefficients modulo p. Returns false when gcd(x, p) != 1.
+// division steps (Bernstein-Yang, crypto/ec/nat/Divsteps.h): each batch works on the
+// low 64 bits only and yields a 2x2 transition matrix that is then applied to the
+// full-width values and to the coefficients modulo p. Returns false when gcd(x, p) != 1.
 bool InvertDivsteps(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t* z) {
   const int K = (len + 1) / 2 + 1;
   std::vector<uint64_t> buf(7 * static_cast<size_t>(K), 0);
@@ -100,7 +102,7 @@ bool InvertDivsteps(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t*
   std::copy(m, m + K, f);
   e[0] = 1;
   const uint64_t mInv = Inverse64(m[0]);
-  int64_t delta = 1;
+  int64_t eta = -1;  // -delta
   auto gIsZero = [&] {
     for (int i = 0; i < K; ++i)
       if (g[i] != 0) return false;
@@ -112,39 +114,9 @@ bool InvertDivsteps(int32_t len, const uint32_t* p, const uint32_t* x, uint32_t*
   int batches = 0;
   while (!gIsZero()) {
     ZD_CHECK(++batches <= maxBatches);
-    uint64_t f0 = f[0], g0 = g[0];
-    int64_t u = 1, v = 0, q = 0, r = 1;
-    int i = 62;
-    for (;;) {
-      // Even g: halve, doubling the f row.
-      const int zeros = std::countr_zero(g0 | (1ull << i));
-      g0 >>= zeros;
-      u = static_cast<int64_t>(static_cast<uint64_t>(u) << zeros);
-      v = static_cast<int64_t>(static_cast<uint64_t>(v) << zeros);
-      delta += zeros;
-      i -= zeros;
-      if (i == 0) break;
-      // Odd g.
-      if (delta > 0) {
-        delta = 1 - delta;
-        const uint64_t nf = g0, ng = (g0 - f0) >> 1;
-        const int64_t nu = 2 * q, nv = 2 * r, nq = q - u, nr = r - v;
-        f0 = nf;
-        g0 = ng;
-        u = nu;
-        v = nv;
-        q = nq;
-        r = nr;
-      } else {
-        delta = 1 + delta;
-        g0 = (g0 + f0) >> 1;
-        q += u;
-        r += v;
-        u *= 2;
-        v *= 2;
-      }
-      if (--i == 0) break;
-    }
+    safegcd::TMatrix t;
+    eta = safegcd::DivSteps62(eta, f[0], g[0], t);
+    const int64_t u = t.u, v = t.v, q = t.q, r = t.r;
     // Apply the matrix: (f, g) := (u f + v g, q f + r g) / 2^62 (exact).
     LinComb(K, u, f, v, g, t1);
     LinComb(K, q, f, r, g, t2);

@@ -1,6 +1,7 @@
 // Field inversion for secp256k1 by the Bernstein-Yang "safegcd" method in its
 // variable-time form: batches of 62 division steps on the low bits of (f, g) give a 2x2
-// matrix that is then applied to the full values (f, g) and to the coefficients (d, e)
+// matrix (crypto/ec/nat/Divsteps.h, shared with TMod) that is then applied to the full
+// values (f, g) and to the coefficients (d, e)
 // with d*x = f and e*x = g (mod p). When g reaches 0, f = +-1 and d*(+-1) is the inverse.
 // Values are held as five signed 62-bit limbs.
 //
@@ -9,6 +10,7 @@
 // the binary Euclid it replaces.
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 
+#include "crypto/ec/nat/Divsteps.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 namespace {
@@ -23,9 +25,7 @@ struct TSigned62 {
     i64 v[5];
 };
 
-struct TTrans {
-    i64 u, v, q, r;
-};
+using TTrans = safegcd::TMatrix;
 
 // p = 2^256 - (2^32 + 977) as signed limbs, and p^-1 mod 2^62.
 constexpr TSigned62 kP62 = {{-0x1000003D1LL, 0, 0, 0, 256}};
@@ -38,59 +38,6 @@ constexpr u64 InverseMod2_62() {
 }
 constexpr u64 kPInv62 = InverseMod2_62();
 static_assert(((0xFFFFFFFEFFFFFC2FULL * kPInv62) & M62) == 1, "p * p^-1 = 1 mod 2^62");
-
-inline int Ctz64(u64 x) { return __builtin_ctzll(x); }
-
-// Up to 62 division steps on the low bits f0 (odd) and g0; returns the new eta (= -delta)
-// and the transition matrix t scaled by 2^62.
-i64 DivSteps62(i64 eta, u64 f0, u64 g0, TTrans& t) {
-    u64 u = 1, v = 0, q = 0, r = 1;
-    u64 f = f0, g = g0, m;
-    u64 w;
-    int i = 62, limit, zeros;
-    for (;;) {
-        // A sentinel bit stops the count of zeros at i.
-        zeros = Ctz64(g | (~0ULL << i));
-        g >>= zeros;
-        u <<= zeros;
-        v <<= zeros;
-        eta -= zeros;
-        i -= zeros;
-        if (i == 0) break;
-        if (eta < 0) {
-            // Swap (f, g) to (g, -f) and cancel up to 6 low bits of g.
-            u64 tmp;
-            eta = -eta;
-            tmp = f;
-            f = g;
-            g = 0 - tmp;
-            tmp = u;
-            u = q;
-            q = 0 - tmp;
-            tmp = v;
-            v = r;
-            r = 0 - tmp;
-            limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
-            m = (~0ULL >> (64 - limit)) & 63U;
-            // -g / f mod 2^6, with f*(f^2 - 2) the inverse of -f mod 2^6 times -1.
-            w = (f * g * (f * f - 2)) & m;
-        } else {
-            // Cancel up to 4 low bits of g.
-            limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
-            m = (~0ULL >> (64 - limit)) & 15U;
-            w = f + (((f + 1) & 4) << 1);  // f^-1 mod 16
-            w = ((0 - w) * g) & m;
-        }
-        g += f * w;
-        q += u * w;
-        r += v * w;
-    }
-    t.u = static_cast<i64>(u);
-    t.v = static_cast<i64>(v);
-    t.q = static_cast<i64>(q);
-    t.r = static_cast<i64>(r);
-    return eta;
-}
 
 // (d, e) = t*(d, e) / 2^62 mod p, keeping both in (-2p, p).
 void UpdateDE(TSigned62& d, TSigned62& e, const TTrans& t) {
@@ -236,7 +183,7 @@ void TSecP256K1Field::InvertVar(const uint64_t x[4], uint64_t z[4]) {
     i64 eta = -1;  // -delta, delta starts at 1
     for (;;) {
         TTrans t;
-        eta = DivSteps62(eta, static_cast<u64>(f.v[0]), static_cast<u64>(g.v[0]), t);
+        eta = safegcd::DivSteps62(eta, static_cast<u64>(f.v[0]), static_cast<u64>(g.v[0]), t);
         UpdateDE(d, e, t);
         UpdateFG(len, f, g, t);
         if (g.v[0] == 0) {

@@ -8,6 +8,7 @@
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 #include "crypto/hash/ArrayUtils.h"
 #include "crypto/hash/CryptoExceptions.h"
+#include "platform/Bytes.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ TSecP256K1FieldElement::TSecP256K1FieldElement(const TBigInteger& x) {
 
 TSecP256K1FieldElement::TSecP256K1FieldElement(const uint32_t* words) { std::memcpy(Fx, words, sizeof(Fx)); }
 
-TSecP256K1FieldElement::~TSecP256K1FieldElement() {
-    std::memset(Fx, 0, sizeof(Fx));
-    // Keeps the compiler from dropping the store to memory that is about to be freed.
-    __asm__ __volatile__("" : : "r"(Fx) : "memory");
-}
+TSecP256K1FieldElement::~TSecP256K1FieldElement() { SecureZero(Fx, sizeof(Fx)); }
 
 std::shared_ptr<TSecP256K1FieldElement> TSecP256K1FieldElement::Create() {
     return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>());

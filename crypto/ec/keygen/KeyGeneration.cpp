@@ -1,4 +1,4 @@
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 
 #include <array>
 #include <cmath>
@@ -20,19 +20,6 @@ constexpr size_t kSaltSize = 16;
 constexpr std::array<uint8_t, 32> kSecp256k1Order = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
     0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48, 0xA0, 0x3B, 0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
-
-// Wipes a fixed-size stack buffer when it goes out of scope.
-template <size_t N>
-struct TWipedArray {
-    std::array<uint8_t, N> bytes{};
-    ~TWipedArray() { SecureZero(bytes.data(), N); }
-    uint8_t* data() { return bytes.data(); }
-};
-
-struct TWipedBytes {
-    TBytes bytes;
-    ~TWipedBytes() { ZeroBytes(bytes); }
-};
 
 }  // namespace
 
@@ -106,11 +93,10 @@ TBytes PrivGenerate(const TBytes& material, uint8_t complication, const std::sha
     const int32_t length = static_cast<int32_t>(material.size());
     const uint8_t* source = material.data();
 
-    TWipedArray<kKeySize> buffer;
-    TWipedArray<kKeySize> h;
-    TWipedArray<kKeySize> u;
-    TWipedBytes salt;
-    salt.bytes.resize(kSaltSize);
+    std::array<uint8_t, kKeySize> buffer{}, h{}, u{};
+    TBytes salt(kSaltSize);
+    TWipeOnExit wipeBuffer(buffer), wipeH(h), wipeU(u);
+    TWipeOnExit wipeSalt(salt);
     for (;;) {
         // Each key byte is the XOR of `picks` material bytes at random indices.
         for (size_t i = 0; i < kKeySize; ++i) {
@@ -120,24 +106,24 @@ TBytes PrivGenerate(const TBytes& material, uint8_t complication, const std::sha
                 if (index < 0 || index >= length) throw std::out_of_range("Random index out of range");
                 b ^= source[index];
             }
-            buffer.bytes[i] = b;
+            buffer[i] = b;
         }
         if (pump) pump();
 
         // H = SHA-256(buffer) is the HMAC key of the chain.
         Sha256(buffer.data(), kKeySize, h.data());
-        random->NextBytes(salt.bytes);
-        if (salt.bytes.size() != kSaltSize) throw std::logic_error("Random source returned a wrong salt size");
+        random->NextBytes(salt);
+        if (salt.size() != kSaltSize) throw std::logic_error("Random source returned a wrong salt size");
 
         // First PBKDF2-HMAC-SHA-256 block over the salt alone (no block index).
         TBytes t(kKeySize);
         {
             THmacSha256 mac(h.data(), kKeySize);
-            mac.Compute(salt.bytes.data(), salt.bytes.size(), u.data());
+            mac.Compute(salt.data(), salt.size(), u.data());
             std::memcpy(t.data(), u.data(), kKeySize);
             for (int i = 2; i <= iterations; ++i) {
                 mac.Compute32(u.data(), u.data());
-                for (size_t k = 0; k < kKeySize; ++k) t[k] ^= u.bytes[k];
+                for (size_t k = 0; k < kKeySize; ++k) t[k] ^= u[k];
             }
         }
         if (InRangeSecp256k1(t)) return t;

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
-#include "FakeRandom.h"
-#include "app/core/Helpers.h"
-#include "app/core/KeyGeneration.h"
+#include "tests/support/FakeRandom.h"
+#include "platform/Hex.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -274,6 +274,26 @@ TEST(RandomnessRate, MinPercentIsTruncatedNotRounded) {
     EXPECT_NEAR(r.PercentE, 99.9999996, 1e-9);
     EXPECT_DOUBLE_EQ(r.MinPercent, 99.999999);
     EXPECT_LT(r.MinPercent, 100.0);
+}
+
+TEST(RandomnessRate, ExtendedPrecisionDecidesTheSixthDecimal) {
+    // Cases where the same formulas in doubles would give another result.
+    // 60.4 is 60.39999999999999857891 as a double: times 10^6 in extended precision that
+    // is below 60400000, in doubles it rounds up to exactly 60400000.
+    EXPECT_DOUBLE_EQ(TruncateToSixDecimals(60.4), 60.399999);
+    EXPECT_LT(TruncateToSixDecimals(60.4), 60.4);
+
+    // 00 00 00 00 33: the mean is 10.2, and 100 - |10.2 - 127.5| / 127.5 * 100 is
+    // 7.99999999999999944 in extended precision (stored as the double just below 8),
+    // but exactly 8 in doubles. The mean's rate is the smallest of the three.
+    const TBytes material{0x00, 0x00, 0x00, 0x00, 0x33};
+    EXPECT_DOUBLE_EQ(ArithmeticMeanTest(material), 10.2);
+    TRandomnessRate r = RateMaterial(material);
+    EXPECT_LT(r.PercentA, 8.0);
+    EXPECT_GT(r.PercentE, r.PercentA);
+    EXPECT_GT(r.PercentC, r.PercentA);
+    EXPECT_DOUBLE_EQ(r.MinPercent, 7.999999);
+    EXPECT_LT(r.MinPercent, 8.0);
 }
 
 TEST(RandomnessRate, RateMaterialRunsTheThreeTests) {

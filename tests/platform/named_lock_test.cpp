@@ -1,6 +1,6 @@
 // The single-instance lock: flock(2) on a lock file in a private folder, cross-checked
-// with util-linux's flock(1) as an independent holder; a killed holder does not block;
-// and the application itself ends silently when another instance holds the lock.
+// with util-linux's flock(1) as an independent holder; a killed holder does not block.
+// (That a second start of the application ends silently is tested with the windows.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,33 +8,14 @@
 #include <filesystem>
 #include <thread>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/NamedLock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs argv as a child process; returns its pid.
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-int WaitExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Waits until the file is locked by someone else (an outside holder has started).
 bool WaitUntilLocked(zd::NamedLock& probe) {
@@ -118,20 +99,6 @@ TEST_F(NamedLockTest, ReentrantForTheHoldingThreadOnly) {
     EXPECT_EQ(WaitExit(Spawn({"/usr/bin/flock", "-n", first.Path().string(), "/bin/true"})), 1);  // still held
     second.Unlock();
     EXPECT_EQ(WaitExit(Spawn({"/usr/bin/flock", "-n", first.Path().string(), "/bin/true"})), 0);
-}
-
-TEST_F(NamedLockTest, SecondApplicationStartEndsSilently) {
-    zd::NamedLock lock(zd::kSingleInstanceLockName);
-    ASSERT_TRUE(lock.TryLock());  // this process plays the running instance
-    TempDir home;
-    ScopedEnv homeDir("ZAVIRUDUZA_HOME", home.path().string());
-    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    // Were the lock ignored, the program would sit in its message loop until the
-    // time-out ends it (exit code 124).
-    const auto start = std::chrono::steady_clock::now();
-    int code = WaitExit(Spawn({"/usr/bin/timeout", "-s", "KILL", "60", ZD_APP_EXE}));
-    EXPECT_EQ(code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(NamedLockTest, LockWaitsForTheHolderToLetGo) {
