@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "app/core/ChainKey.h"
-#include "app/core/KeyGeneration.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "platform/DataDir.h"
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
-#include "security/core/AesText.h"
+#include "platform/Base64.h"
 #include "chains/evm/TokenFiles.h"
 #include "wallet/WalletText.h"
 

@@ -159,8 +159,7 @@ void LoadKeysFromFile(IMainWindow& main, IKeyList& list) {
         TWipeOnExit wipeKey(entry.Key);
         if (!ok) {
             // A failed load leaves an empty list, not wiped rows with old stamps and rates.
-            list->SecureWipeFirstColumnAndClearPrivList(list->StringGrid1);
-            list->SetStringGrid(0);
+            list.Reset(0);
             Show(kMsgDecryptionFailed);
             return;
         }
