@@ -82,12 +82,13 @@ int TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec(); }
 
 QString TQtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    // Qt's own dialog: a desktop's native one keeps a list of recent files of its own.
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 QString TQtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 IDialogs& Dialogs() {

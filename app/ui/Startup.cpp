@@ -10,6 +10,7 @@
 #include "app/ui/IMainWindow.h"
 #include "app/ui/NetGeneration.h"
 #include "app/ui/QtMessagePump.h"
+#include "app/ui/ToolkitSettings.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
@@ -49,6 +50,7 @@ void CreateWindows() {
     // Order: the main window first, then the key list, the progress window, the
     // all-addresses window and the token window; the generator window is made on first
     // use.
+    KeepToolkitSettingsInDataFolder();
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -113,7 +114,8 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
     // has tried its input; it then lets the call end.
     std::atomic<bool> release{false};
     std::atomic<bool> started{false};
-    int ticks = 0, firstFrame = -1, lastFrame = -1, paintsAtStart = -1;
+    int ticks = 0, paintsAtStart = -1;
+    std::set<int> frames;
     bool runningSeen = false;
     QTimer probe;
     probe.setInterval(20);
@@ -121,11 +123,8 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
         if (!started) return;
         ++ticks;
         runningSeen = BackgroundCallRunning();
-        if (firstFrame < 0) {
-            firstFrame = spinner->Frame();
-            paintsAtStart = paints.paints;
-        }
-        lastFrame = spinner->Frame();
+        if (paintsAtStart < 0) paintsAtStart = paints.paints;
+        frames.insert(spinner->Frame());
         Click(button);
         Type(edit, 'A');
         if (window.windowHandle()) window.windowHandle()->close();
@@ -147,7 +146,7 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
     ASSERT_TRUE(release.load()) << "the window thread did not run while the call did";
 
     EXPECT_TRUE(runningSeen);
-    EXPECT_NE(firstFrame, lastFrame) << "the spinner did not turn";
+    EXPECT_GE(frames.size(), 2u) << "the spinner did not turn";
     EXPECT_GT(paints.paints, paintsAtStart) << "the spinner was not repainted";
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(edit->text().isEmpty());
