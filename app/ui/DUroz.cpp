@@ -26,6 +26,7 @@
 #include "platform/DataDir.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
+#include "wallet/WalletPanel.h"
 
 TDIruru* DIruru = nullptr;
 std::string PrivKey;
@@ -103,6 +104,7 @@ TDIruru::TDIruru(QWidget* parent)
     setFont(QFont(QStringLiteral("Segoe UI")));
     setFixedSize(946, 746);
     BuildControls();
+    BuildWalletPanel();
 
     rateTimer_.setInterval(1);
     connect(&rateTimer_, &QTimer::timeout, this, [this] { Guarded([this] { RateAnimationStep(); }); });
@@ -239,6 +241,7 @@ void TDIruru::FormShow() {
     delete TokenList;
     TokenList = new QStringList();
     LayOutPanel4Decorations();
+    // The enabling rule covers the whole panel and "Save to File".
     SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64);
     ComboBox1Change();
     Button1->setFocus();
@@ -267,6 +270,8 @@ void TDIruru::FormClose() {
 
 void TDIruru::SetPanel4Enabled(bool enabled) {
     Panel4->setEnabled(enabled);
+    ButtonSavetoFile->setEnabled(enabled);
+    wallet_->SetPanel4Enabled(enabled);
     // Edits, labels (also those that show pictures), combo boxes and buttons directly
     // inside the panel follow it; other kinds of control keep their own state.
     for (QWidget* child : Panel4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -276,11 +281,6 @@ void TDIruru::SetPanel4Enabled(bool enabled) {
     }
 }
 
-void TDIruru::UpdatePanel4() { SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64); }
-
-void TDIruru::ComboBox1Change() {
-    // The wallet panel's network list hooks in here.
-}
 
 void TDIruru::ButtonedEditPrivateKeyChange() {
     EditTimeStamp->clear();

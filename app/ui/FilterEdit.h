@@ -1,0 +1,20 @@
+#pragma once
+// A one-line edit whose typed characters pass a filter first, and whose paste shortcut
+// (Ctrl+V, Shift+Insert) can be taken over. Other shortcuts (copy, cut, select-all,
+// undo) work as in any edit.
+#include <QLineEdit>
+#include <functional>
+
+class TFilterEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TFilterEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    // Called with each typed character; set it to QChar() to drop it.
+    std::function<void(QChar&)> OnKeyPress;
+    // Called for the paste shortcut instead of the edit's own paste.
+    std::function<void()> OnPaste;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
