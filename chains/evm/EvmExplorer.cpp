@@ -61,21 +61,7 @@ TEvmExplorer::TEvmExplorer(zd::HttpClient& http, TExplorerConfig config) : FHttp
 
 bool TEvmExplorer::HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
                                std::string& rawAnswer) {
-    rawAnswer.clear();
-    std::string method = requestTypeStr;
-    std::transform(method.begin(), method.end(), method.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
-    try {
-        zd::HttpResponse response;
-        if (method == "POST") response = FHttp.Post(URL, body, headers);
-        else if (method == "GET") response = FHttp.Get(URL, headers);
-        else return false;
-        rawAnswer = std::move(response.body);
-        return response.IsSuccess();
-    } catch (...) {
-        return false;
-    }
+    return zd::HttpRequestText(FHttp, requestTypeStr, URL, body, rawAnswer);
 }
 
 std::string TEvmExplorer::QueryUrl(const TQueryParams& params) const {
