@@ -143,4 +143,11 @@ std::string TEvmExplorer::gasPriceQuery() {
     return zd::JsonGet(*answer, "result", "");
 }
 
+std::optional<TBigAmount> TEvmExplorer::coinBalanceQuery(const std::string& address) {
+    std::optional<zd::Json> answer = Query(
+        {{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
+    if (!answer) return std::nullopt;
+    return TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
+}
+
 }  // namespace evm
