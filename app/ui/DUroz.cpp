@@ -73,21 +73,9 @@ void TButtonedEdit::keyPressEvent(QKeyEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier) && OnKeyPress && event->text().size() == 1) {
         const QChar typed = event->text().at(0);
         const bool character = typed == QLatin1Char('\b') || (typed.unicode() >= 0x20 && typed.unicode() != 0x7F);
-        if (character) {
-            QChar key = typed;
-            OnKeyPress(key);
-            if (key.isNull()) {
-                event->accept();
-                return;
-            }
-            if (key != typed) {
-                QKeyEvent mapped(event->type(), event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
-                                 event->count());
-                QLineEdit::keyPressEvent(&mapped);
-                event->setAccepted(mapped.isAccepted());
-                return;
-            }
-        }
+        if (character &&
+            ApplyKeyFilter(event, typed, OnKeyPress, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); }))
+            return;
     }
     QLineEdit::keyPressEvent(event);
 }

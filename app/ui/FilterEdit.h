@@ -5,6 +5,15 @@
 #include <QLineEdit>
 #include <functional>
 
+class QKeyEvent;
+
+// The typed-character step of the filtered edits: filter sees the typed character. A
+// character set to QChar() is dropped (the event accepted), a changed one goes to passOn
+// as a key event of the new character; true in both cases. False when the character
+// passes unchanged: the caller hands the event on as it is.
+bool ApplyKeyFilter(QKeyEvent* event, QChar typed, const std::function<void(QChar&)>& filter,
+                    const std::function<void(QKeyEvent*)>& passOn);
+
 class TFilterEdit : public QLineEdit {
     Q_OBJECT
 public:
