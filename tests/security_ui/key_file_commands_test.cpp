@@ -16,6 +16,7 @@
 #include "security/core/PasswordStore.h"
 #include "security/core/TextFile.h"
 #include "security/ui/KeyFileCommands.h"
+#include "tests/support/RawFile.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ const std::string kKeyA = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF01234
 const std::string kKeyB = "FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA987654321A";
 const std::string kKeyC = "1111111111111111222222222222222233333333333333334444444444444444";
 const QString kFilePassword = "Key-File Password 2026";
-
-std::string ReadRaw(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 QStringList Texts(const std::vector<QString>& messages) { return QStringList(messages.begin(), messages.end()); }
 
