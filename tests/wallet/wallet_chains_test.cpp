@@ -21,6 +21,7 @@
 #include "security/core/TextFile.h"
 #include "tests/evm_clients/FakeExplorer.h"
 #include "tests/solana/FakeSolanaRpc.h"
+#include "tests/support/BtcTxVerifier.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "wallet/AppChains.h"
@@ -79,22 +80,10 @@ public:
             zd::Json request{{"pubkey", pub}, {"prevouts", {{std::string(64, 'b') + ":1", 500000}}}};
             auto body = zd::JsonParse(req.body);
             request["tx"] = body ? zd::JsonGet(*body, "tx", "") : "";
-            char path[] = "/tmp/wallet_btc_XXXXXX";
-            int fd = mkstemp(path);
-            close(fd);
-            std::ofstream(path) << request.dump();
-            zd::Json result = RunJson("/usr/bin/python3 " ZD_SOURCE_DIR "/tests/bitcoin/data/verify_tx.py " +
-                                      std::string(path));
-            std::remove(path);
+            zd::Json result = RunBtcTxVerifier(request);
             std::lock_guard<std::mutex> guard(lock);
             verified = result;
-            if (zd::JsonGet(result, "ok", false)) {
-                res.status = 201;
-                res.set_content(zd::Json{{"tx", {{"hash", result["txid"]}}}}.dump(), "application/json");
-            } else {
-                res.status = 400;
-                res.set_content("{}", "application/json");
-            }
+            AnswerVerifiedPush(res, result, "{}");
         });
         server.On("GET", "/v1/btc/main/txs/.*", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(zd::Json{{"block_hash", std::string(64, '0')}}.dump(), "application/json");
