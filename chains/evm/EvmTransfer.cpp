@@ -9,6 +9,18 @@ namespace {
 // bytes to a 32-byte word.
 constexpr const char* kTransferCall = "0xa9059cbb000000000000000000000000";
 
+// The members every transfer description starts with, in their order.
+zd::OrderedJson DescriptionHead(const std::string& senderAddress, const std::string& to, const char* gasLimit,
+                                const std::string& gasPrice, const std::string& nonce) {
+    zd::OrderedJson tx;
+    tx["from"] = senderAddress;
+    tx["to"] = to;
+    tx["gas"] = gasLimit;
+    tx["gasPrice"] = gasPrice;
+    tx["nonce"] = nonce;
+    return tx;
+}
+
 }  // namespace
 
 std::string PadTo64(const std::string& digits) {
@@ -20,12 +32,7 @@ bool IsLower0xAddress(const std::string& address) { return isValidAddress(addres
 std::string CoinTransferDescription(const std::string& senderAddress, const std::string& receiverAddress,
                                     const char* gasLimit, const std::string& gasPrice, const std::string& nonce,
                                     TChainIdMember chainId, const TBigAmount& wei) {
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = receiverAddress;
-    tx["gas"] = gasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
+    zd::OrderedJson tx = DescriptionHead(senderAddress, receiverAddress, gasLimit, gasPrice, nonce);
     tx[chainId.Name] = chainId.Value;
     tx["value"] = "0x" + wei.ToHex();
     return tx.dump();
@@ -35,12 +42,7 @@ std::string TokenTransferDescription(const std::string& contractAddress, const s
                                      const std::string& receiverAddress, const char* gasLimit,
                                      const std::string& gasPrice, const std::string& nonce, TChainIdMember chainId,
                                      const TBigAmount& units) {
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = contractAddress;
-    tx["gas"] = gasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
+    zd::OrderedJson tx = DescriptionHead(senderAddress, contractAddress, gasLimit, gasPrice, nonce);
     tx["data"] = kTransferCall + receiverAddress.substr(2) + PadTo64(units.ToHex());
     tx[chainId.Name] = chainId.Value;
     return tx.dump();
