@@ -72,8 +72,8 @@ struct TTransferFields {
     std::string Data;
 };
 // Nothing when the text is not a JSON object or "to" is not "0x" + 40 hex digits. A
-// description that lacks "nonce", "to", "gasPrice" or "gas" raises, as does a bad key;
-// "value" defaults to "0x0" and "data" to "".
+// description that lacks "nonce", "to", "gasPrice" or "gas" raises, and whatever reading
+// the key raises passes on; "value" defaults to "0x0" and "data" to "".
 std::optional<TTransferFields> ReadTransferDescription(const std::string& rawTxStr, const std::string& privateKey);
 
 // Signs the description with sign(description) and sends the signed text through the
