@@ -6,7 +6,8 @@
 #                    without windows); CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
-# Works as root or through sudo; safe to run again.
+#   ./dev.sh server  install what is missing, build and start the fake random-data server
+# Run it as your user: sudo is asked for only to install packages. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -95,8 +96,15 @@ case "${1:-}" in
     install_missing clang-format
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
     ;;
+  server)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
+    cmake --build build/test -j "$(jobs)" --target fake_random_server
+    exec ./build/test/tests/tools/fake_random_server "${@:2}"
+    ;;
   *)
-    echo "usage: $0 run|test|bench|format" >&2
+    echo "usage: $0 run|test|bench|format|server" >&2
     exit 2
     ;;
 esac

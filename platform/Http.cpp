@@ -195,4 +195,24 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
     return response;
 }
 
+bool HttpRequestText(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
+                     std::string& rawAnswer) {
+    rawAnswer.clear();
+    std::string upper = method;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const HttpHeaders headers = {{"Content-Type", "application/json"}};
+    try {
+        HttpResponse response;
+        if (upper == "POST") response = http.Post(url, body, headers, kHttpJsonAnswerMaxBytes);
+        else if (upper == "GET") response = http.Get(url, headers, kHttpJsonAnswerMaxBytes);
+        else return false;
+        rawAnswer = std::move(response.body);
+        return response.IsSuccess();
+    } catch (...) {
+        // No connection, name resolution, TLS, time-out, dropped or oversized answer.
+        return false;
+    }
+}
+
 }  // namespace zd

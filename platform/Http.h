@@ -95,4 +95,14 @@ private:
     size_t maxBodyBytes_ = kDefaultHttpMaxBodyBytes;
 };
 
+// One JSON-typed request of the chain clients: method "get" or "post" in any letter case
+// ("POST" sends body, "GET" sends none; any other method sends nothing and gives false),
+// with the header "Content-Type: application/json" and an answer capped at
+// kHttpJsonAnswerMaxBytes (a longer one is a failure). rawAnswer is cleared, then holds the
+// answer text whenever an answer came (also for error statuses); it stays empty after a
+// transport failure or an unknown method. True exactly for a status of 200 to 299. No
+// exception leaves it.
+bool HttpRequestText(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
+                     std::string& rawAnswer);
+
 }  // namespace zd

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace zd {
@@ -45,6 +46,23 @@ bool SlotWithoutUart(const std::filesystem::path& entry, const std::string& devi
     return unknown;
 }
 
+// The names of the ports the kernel uses as system consoles: the entries of the class
+// folder's "console/active" (for instance "tty0 ttyS0"). A virtual-terminal alias such as
+// "tty0" stands for the terminal its own "active" attribute names. An unreadable list
+// excludes nothing.
+std::set<std::string> ActiveConsoles(const std::filesystem::path& classDir) {
+    std::set<std::string> names;
+    std::ifstream active(classDir / "console" / "active");
+    std::string name;
+    while (active >> name) {
+        names.insert(name);
+        std::ifstream alias(classDir / name / "active");
+        std::string target;
+        if (alias >> target) names.insert(target);
+    }
+    return names;
+}
+
 }  // namespace
 
 void SetSerialPortOverride(std::optional<TSerialPortOverride> override) {
@@ -57,6 +75,10 @@ std::vector<std::string> ListSerialPorts() {
         std::lock_guard<std::mutex> guard(OverrideLock());
         if (Override()) {
             if (Override()->failListing) throw std::runtime_error("serial port list unavailable");
+            if (!Override()->classDir.empty()) {
+                const TSerialPortOverride tree = *Override();
+                return ListSerialPortsIn(tree.classDir, tree.deviceDir);
+            }
             std::vector<std::string> ports = Override()->ports;
             std::sort(ports.begin(), ports.end());
             return ports;
@@ -71,11 +93,15 @@ std::vector<std::string> ListSerialPortsIn(const std::string& classDir, const st
     std::error_code ec;
     fs::directory_iterator it(fs::path(classDir), ec);
     if (ec) throw std::runtime_error("serial port list unavailable");
+    // A console port carries the kernel's messages and a login: probing it for a
+    // generator would write into the console, so it is not offered.
+    const std::set<std::string> consoles = ActiveConsoles(fs::path(classDir));
     for (const fs::directory_entry& entry : it) {
         std::error_code ignored;
         const fs::path deviceLink = entry.path() / "device";
         if (!fs::exists(deviceLink, ignored)) continue;  // virtual terminals, ptys
         const std::string name = entry.path().filename().string();
+        if (consoles.count(name)) continue;
         const std::string devicePath = (fs::path(deviceDir) / name).string();
         if (!fs::exists(devicePath, ignored)) continue;
         fs::path driver = fs::read_symlink(deviceLink / "driver", ignored);

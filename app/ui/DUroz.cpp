@@ -26,6 +26,7 @@
 #include "platform/DataDir.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
+#include "wallet/WalletPanel.h"
 
 TDIruru* DIruru = nullptr;
 std::string PrivKey;
@@ -72,21 +73,9 @@ void TButtonedEdit::keyPressEvent(QKeyEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier) && OnKeyPress && event->text().size() == 1) {
         const QChar typed = event->text().at(0);
         const bool character = typed == QLatin1Char('\b') || (typed.unicode() >= 0x20 && typed.unicode() != 0x7F);
-        if (character) {
-            QChar key = typed;
-            OnKeyPress(key);
-            if (key.isNull()) {
-                event->accept();
-                return;
-            }
-            if (key != typed) {
-                QKeyEvent mapped(event->type(), event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
-                                 event->count());
-                QLineEdit::keyPressEvent(&mapped);
-                event->setAccepted(mapped.isAccepted());
-                return;
-            }
-        }
+        if (character &&
+            ApplyKeyFilter(event, typed, OnKeyPress, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); }))
+            return;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -103,6 +92,7 @@ TDIruru::TDIruru(QWidget* parent)
     setFont(QFont(QStringLiteral("Segoe UI")));
     setFixedSize(946, 746);
     BuildControls();
+    BuildWalletPanel();
 
     rateTimer_.setInterval(1);
     connect(&rateTimer_, &QTimer::timeout, this, [this] { Guarded([this] { RateAnimationStep(); }); });
@@ -239,6 +229,7 @@ void TDIruru::FormShow() {
     delete TokenList;
     TokenList = new QStringList();
     LayOutPanel4Decorations();
+    // The enabling rule covers the whole panel and "Save to File".
     SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64);
     ComboBox1Change();
     Button1->setFocus();
@@ -267,6 +258,8 @@ void TDIruru::FormClose() {
 
 void TDIruru::SetPanel4Enabled(bool enabled) {
     Panel4->setEnabled(enabled);
+    ButtonSavetoFile->setEnabled(enabled);
+    wallet_->SetPanel4Enabled(enabled);
     // Edits, labels (also those that show pictures), combo boxes and buttons directly
     // inside the panel follow it; other kinds of control keep their own state.
     for (QWidget* child : Panel4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -276,11 +269,6 @@ void TDIruru::SetPanel4Enabled(bool enabled) {
     }
 }
 
-void TDIruru::UpdatePanel4() { SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64); }
-
-void TDIruru::ComboBox1Change() {
-    // The wallet panel's network list hooks in here.
-}
 
 void TDIruru::ButtonedEditPrivateKeyChange() {
     EditTimeStamp->clear();

@@ -14,16 +14,33 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ui/ActivityIndicator.h"
+#include "app/ui/FilterEdit.h"
 #include "app/ui/GradientProgress.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/Images.h"
 #include "platform/Bytes.h"
 
 class QAction;
+class QComboBox;
 class QFileDialog;
+
+namespace zd::wallet {
+class TWalletPanel;
+class IWalletHost;
+}
+
+// The other windows the wallet panel opens, wired in by the start-up (the main window
+// includes none of their headers). Unset, the panel shows nothing for them.
+struct TWalletWindows {
+    // "All Addresses" with this text in its memo, shown modally.
+    std::function<void(const QString& memoText)> ShowAllAddresses;
+    // "Import Tokens" for a chain index, shown modally; true for the modal result OK.
+    std::function<bool(int item)> ShowTokenWindow;
+};
 
 // An edit with a button at its right end. Typed characters pass through OnKeyPress
 // first (a zero character drops them); keys pressed with Ctrl held pass unchanged.
@@ -100,6 +117,39 @@ public:
     QLabel* Image1;  // Panel7's picture
     QLabel* Label12;
     QFrame* Panel4;  // the wallet operations panel
+    // The wallet panel's controls (inside Panel4, in reading order).
+    QLabel* Label3;
+    QComboBox* ComboBox1;
+    QFrame* Panel5;        // holds the chain logo
+    QLabel* ImageChain;    // the chain logo, object name "Image1" inside Panel5
+    QPushButton* Button2;
+    QPushButton* ButtonShowAllAddresses;
+    QLabel* Label4;
+    QLineEdit* Edit3;
+    QPushButton* ButtonCopyPub;
+    QLabel* Label6;
+    QLineEdit* Edit4;
+    QPushButton* ButtonCopyAddress;
+    QLabel* Label15;
+    QPushButton* Button7;
+    QComboBox* ComboBoxTokens;
+    QPushButton* Button3;
+    QLabel* Label14;
+    QLabel* Label7;
+    QLabel* Label16;
+    QFrame* Shape1;
+    QLabel* Label8;
+    TFilterEdit* Edit5;
+    QLabel* Label9;
+    TFilterEdit* Edit6;
+    QLabel* Label10;
+    TFilterEdit* Edit7;
+    QPushButton* Button6;
+    QLabel* Label11;
+    QLineEdit* Edit8;
+    QPushButton* ButtonCopyTransactionID;
+    QPushButton* ButtonCheckStatus;
+    QLabel* StaticTextStatus;
     TActivityIndicator* ActivityIndicator2;
     QTimer* TimerGetFee;
     TImageList ImageList1;
@@ -125,9 +175,41 @@ public:
     void ButtonCopyPrivClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
-    // The wallet panel's network-change handler and enabling rule.
+    // The wallet panel's handlers: each forwards to the panel's model (Wallet()) and
+    // shows its state.
     void ComboBox1Change();
     void UpdatePanel4();
+    void ComboBoxTokensChange();
+    void Button2Click();
+    void Edit4Change();
+    void ButtonShowAllAddressesClick();
+    void Button7Click();
+    void Button3Click();
+    void TimerGetFeeTimer();
+    void Button6Click();
+    void ButtonCheckStatusClick();
+    void Edit5KeyPress(QChar& Key);
+    void Edit6KeyPress(QChar& Key);
+    void Edit6KeyDown();  // the paste shortcut
+    void Edit7KeyPress(QChar& Key);
+    void Edit7KeyDown();
+    void Edit8Change();
+    void ButtonCopyPubClick();
+    void ButtonCopyAddressClick();
+    void ButtonCopyTransactionIDClick();
+    // Copies an edit's text to the clipboard with a short hint ("No data" when empty).
+    void CopyEdit(QLineEdit* Obj);
+    void ShowTemporaryHint(const QString& Msg, int DisplayTime);
+    // Around a transfer: translucent, large turning indicator, no input; and back.
+    void BlockMainForm();
+    void UnBlockMainForm();
+
+    // The wallet panel's state and rules.
+    zd::wallet::TWalletPanel& Wallet() { return *wallet_; }
+    // Writes the panel's state into its controls.
+    void ShowWalletState();
+    void SetWalletWindows(TWalletWindows windows) { walletWindows_ = std::move(windows); }
+    const TWalletWindows& WalletWindows() const { return walletWindows_; }
 
     // Puts a key, its time stamp and its rate on display (see DisplayPrivateKey).
     void DisplayKey(const std::string& privkey, const QString& TimeStamp, double MinPercent) override;
@@ -149,6 +231,14 @@ private:
     void BuildControls();
     void LayOutPanel4Decorations();
     void SetPanel4Enabled(bool enabled);
+    void BuildWalletPanel();
+    void PasteAmount(TFilterEdit* edit);
+    template <class F>
+    void WalletHandler(F&& body);
+
+    std::unique_ptr<zd::wallet::IWalletHost> walletHost_;
+    std::unique_ptr<zd::wallet::TWalletPanel> wallet_;
+    TWalletWindows walletWindows_;
 
     static void Run(const std::function<void()>& command);
 

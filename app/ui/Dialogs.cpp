@@ -59,12 +59,22 @@ bool TQtDialogs::WarningYesNo(const QString& message) {
     return box.exec() == QMessageBox::Yes;
 }
 
+std::unique_ptr<QInputDialog> CreateKeyCountDialog() {
+    auto dialog = std::make_unique<QInputDialog>();
+    dialog->setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog->setLabelText(QStringLiteral("How many private keys to generate (1 - 999)?"));
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, 999);
+    dialog->setIntStep(1);
+    dialog->setIntValue(1);
+    return dialog;
+}
+
 std::optional<int> TQtDialogs::AskKeyCount() {
-    bool ok = false;
-    int count = QInputDialog::getInt(nullptr, QString::fromLatin1(kApplicationTitle),
-                                     QStringLiteral("How many private keys to generate (1 - 999)?"), 1, 1, 999, 1,
-                                     &ok);
-    if (!ok || count < 1 || count > 999) return std::nullopt;
+    std::unique_ptr<QInputDialog> dialog = CreateKeyCountDialog();
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const int count = dialog->intValue();
+    if (count < 1 || count > 999) return std::nullopt;
     return count;
 }
 
@@ -72,12 +82,13 @@ int TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec(); }
 
 QString TQtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    // Qt's own dialog: a desktop's native one keeps a list of recent files of its own.
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 QString TQtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 IDialogs& Dialogs() {

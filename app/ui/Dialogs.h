@@ -6,6 +6,7 @@
 #include <optional>
 
 class QDialog;
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -53,6 +54,10 @@ std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs);
 std::unique_ptr<QMessageBox> CreateOkBackBox(const QString& message);
 // Shows CreateOkBackBox modally: 1 for OK, 2 for Back or a close of the box.
 int RunOkBackBox(QMessageBox& box);
+
+// The count question of a generation run, built but not shown: a whole number from 1 to
+// 999 in a spin box, starting at 1.
+std::unique_ptr<QInputDialog> CreateKeyCountDialog();
 
 // A modal confirmation with OK and "Back" (through Dialogs()).
 int ShowMsgOkBackDlg(const QString& Msg);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/core/Helpers.h"
+#include "app/ui/BackgroundCall.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
@@ -49,7 +50,9 @@ void GetNetRND() {
     TNetKeyRun& run = *made;
     run.ChooseBlockNumbers();
     for (int i = 0; i < kRandomBlockCount; ++i) {
-        TBlockDownloadResult result = run.DownloadBlock(i);
+        // The download runs off the window thread: the window keeps painting and the
+        // spinner turning, and takes no input until the block is in.
+        TBlockDownloadResult result = RunInBackground([&run, i] { return run.DownloadBlock(i); });
         zd::ProcessMessages();
         if (result != TBlockDownloadResult::Ok) {
             Dialogs().Message(QString::fromStdString(BlockDownloadMessage(result)));

@@ -1,11 +1,15 @@
 #include "app/ui/QtMessagePump.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <chrono>
 #include <thread>
 
 void TQtMessagePump::ProcessMessages() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    // Only the window thread runs the queue; a call made off it (RunInBackground) has
+    // nothing to let run.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
 }
 
 void TQtMessagePump::Sleep(int ms) {

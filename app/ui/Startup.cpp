@@ -12,14 +12,21 @@
 #include "app/ui/IMainWindow.h"
 #include "app/ui/NetGeneration.h"
 #include "app/ui/QtMessagePump.h"
+#include "app/ui/ToolkitSettings.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
 #include "app/ui/VisualStyle.h"
+#include "chains/evm/ui/TokenSearchFormUnit.h"
+#include "chains/solana/SolanaStartup.h"
 #include "device/ui/MstGen.h"
 #include "platform/MessagePump.h"
 #include "platform/NamedLock.h"
+#include "platform/Settings.h"
 #include "security/ui/KeyFileCommands.h"
 #include "security/ui/PasswordGate.h"
+#include "wallet/AppChains.h"
+#include "wallet/WalletChainsProvider.h"
+#include "wallet/ui/AllAddresses.h"
 
 namespace {
 
@@ -42,17 +49,39 @@ void WireWindows() {
 }  // namespace
 
 void CreateWindows() {
-    // Order: the main window first, then the key list and the progress window; the
-    // generator window is made on first use. The windows of other areas are created
-    // and wired here as they are added.
+    // Order: the main window first, then the key list, the progress window, the
+    // all-addresses window and the token window; the generator window is made on first
+    // use.
+    KeepToolkitSettingsInDataFolder();
     if (!DIruru) DIruru = new TDIruru();
     if (!FormKeyList) FormKeyList = new TFormKeyList();
     if (!FormProgress) FormProgress = new TFormProgress();
+    if (!FormAllAdrresses) FormAllAdrresses = new TFormAllAdrresses(DIruru);
+    if (!TokenSearchForm) TokenSearchForm = new TTokenSearchForm(DIruru);
+    // The wallet panel opens "All Addresses" and "Import Tokens" through these
+    // functions only.
+    TWalletWindows windows;
+    windows.ShowTokenWindow = [](int item) {
+        TokenSearchForm->Item = static_cast<uint8_t>(item);
+        Dialogs().ExecModal(*TokenSearchForm);
+        // The window ends with OK after any save (every change is saved at once).
+        return TokenSearchForm->BoolResult;
+    };
+    windows.ShowAllAddresses = [](const QString& memoText) {
+        FormAllAdrresses->Memo1->clear();
+        FormAllAdrresses->Memo1->setPlainText(memoText);
+        Dialogs().ExecModal(*FormAllAdrresses);
+    };
+    DIruru->SetWalletWindows(std::move(windows));
     WireWindows();
 }
 
 void DestroyWindows() {
     SetMainWindow(nullptr);
+    delete TokenSearchForm;
+    TokenSearchForm = nullptr;
+    delete FormAllAdrresses;
+    FormAllAdrresses = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
     delete FormKeyList;
@@ -117,8 +146,20 @@ int RunApplication(int argc, char** argv) {
         return 0;
     }
 
-    // 5. The windows, "Generate" through the hardware generator's window, then the
-    // message loop until the main window closes.
+    // 5. The wallet's chain clients from the settings, the windows, "Generate" through
+    // the hardware generator's window, then the message loop until the main window closes.
+    zd::wallet::TWalletChainsConfig chains;
+    {
+        TBtcExplorerConfig btc;
+        btc.BaseUrl = zd::Settings::Instance().GetString(kBtcExplorerUrlKey, kDefaultBtcExplorerUrl);
+        btc.Token = zd::Settings::Instance().GetString(kBtcExplorerTokenKey, kDefaultBtcExplorerToken);
+        chains.Bitcoin = btc;
+    }
+    chains.Ethereum = evm::EthExplorerConfigFromSettings();
+    chains.Bsc = evm::BscExplorerConfigFromSettings();
+    chains.Solana = SolanaRpcConfigFromSettings(zd::Settings::Instance());
+    zd::wallet::SetWalletChains(zd::wallet::MakeWalletChains(std::make_shared<zd::HttpClient>(), chains));
+    SolanaStartup();  // libsodium once; a failure refuses the Solana operations with its message
     CreateWindows();
     InstallGeneratorDevice();
     DIruru->show();

@@ -1,10 +1,16 @@
 #include "app/ui/UnitProgress.h"
 
 #include <QCloseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 TFormProgress* FormProgress = nullptr;
+
+namespace {
+const qreal kCornerRadius = 8;
+}
 
 TFormProgress::TFormProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -12,6 +18,10 @@ TFormProgress::TFormProgress(QWidget* parent)
     setObjectName(QStringLiteral("FormProgress"));
     setWindowTitle(QStringLiteral("Generation In Progress.  Please Wait..."));
     setFixedSize(618, 39);
+    // Rounded corners: the window is cut to a rounded rectangle.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     setFont(QFont(QStringLiteral("Segoe UI")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -27,3 +27,13 @@ inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString&
     button->setText(caption);
     return button;
 }
+
+// A push button that never acts as the window's default button: Enter is left to the
+// window's own handling (its edits), never to a default button.
+inline QPushButton* MakeNonDefaultButton(QWidget* parent, const char* name, const QString& caption,
+                                         const QRect& bounds) {
+    QPushButton* button = MakeButton(parent, name, caption, bounds);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}

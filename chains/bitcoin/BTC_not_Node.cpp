@@ -103,7 +103,7 @@ int64_t BTCtoSatoshi(double x) {
     return static_cast<int64_t>(std::nearbyintl(product));  // the default mode: nearest, halves to even
 }
 
-TBytes SHA256Hash(const TBytes& Bytes) { return Sha256(Bytes); }
+// SHA256Hash is the one of crypto/ec/keygen (KeyGeneration.cpp): one definition per program.
 
 // ---- scripts ----------------------------------------------------------------------------
 

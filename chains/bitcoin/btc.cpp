@@ -14,11 +14,6 @@ const char* const kApiPath = "/v1/btc/main/";
 // Satoshi to bitcoin: the product with 1e-8 in extended precision.
 double SatoshiToBtc(int64_t satoshi) { return static_cast<double>(static_cast<long double>(satoshi) * 1e-8L); }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 // Typed reads of a member: the default when it is absent, the value when it has the
 // right kind, EBtcExplorerDataError otherwise (never a silent default for a wrong kind).
 template <class T>
@@ -78,24 +73,7 @@ std::string TBtcExplorer::PushUrl() const { return Base() + "txs/push?token=" + 
 
 bool TBtcExplorer::HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
                                std::string& rawAnswer) {
-    rawAnswer.clear();
-    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
-    const std::string method = Upper(requestTypeStr);
-    zd::HttpResponse response;
-    try {
-        if (method == "POST") {
-            response = http_.Post(URL, body, headers, zd::kHttpJsonAnswerMaxBytes);
-        } else if (method == "GET") {
-            response = http_.Get(URL, headers, zd::kHttpJsonAnswerMaxBytes);
-        } else {
-            return false;
-        }
-    } catch (const std::exception&) {
-        // No connection, name resolution, TLS, time-out, dropped answer.
-        return false;
-    }
-    rawAnswer = std::move(response.body);
-    return response.IsSuccess();
+    return zd::HttpRequestText(http_, requestTypeStr, URL, body, rawAnswer);
 }
 
 double TBtcExplorer::btc_getAccoutBalance(const std::string& address) {

@@ -61,21 +61,7 @@ TEvmExplorer::TEvmExplorer(zd::HttpClient& http, TExplorerConfig config) : FHttp
 
 bool TEvmExplorer::HTTPRequest(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
                                std::string& rawAnswer) {
-    rawAnswer.clear();
-    std::string method = requestTypeStr;
-    std::transform(method.begin(), method.end(), method.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
-    try {
-        zd::HttpResponse response;
-        if (method == "POST") response = FHttp.Post(URL, body, headers, zd::kHttpJsonAnswerMaxBytes);
-        else if (method == "GET") response = FHttp.Get(URL, headers, zd::kHttpJsonAnswerMaxBytes);
-        else return false;
-        rawAnswer = std::move(response.body);
-        return response.IsSuccess();
-    } catch (...) {
-        return false;
-    }
+    return zd::HttpRequestText(FHttp, requestTypeStr, URL, body, rawAnswer);
 }
 
 std::string TEvmExplorer::QueryUrl(const TQueryParams& params) const {
@@ -155,6 +141,13 @@ std::string TEvmExplorer::gasPriceQuery() {
     std::optional<zd::Json> answer = Query({{"module", "proxy"}, {"action", "eth_gasPrice"}});
     if (!answer) return std::string();
     return zd::JsonGet(*answer, "result", "");
+}
+
+std::optional<TBigAmount> TEvmExplorer::coinBalanceQuery(const std::string& address) {
+    std::optional<zd::Json> answer = Query(
+        {{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
+    if (!answer) return std::nullopt;
+    return TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
 }
 
 }  // namespace evm

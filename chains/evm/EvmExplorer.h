@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "chains/evm/BigAmount.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 
@@ -99,6 +100,10 @@ public:
     std::string nonceQuery(const std::string& address, const std::string& tag);
     // "result" of eth_gasPrice as sent; empty on failure or when missing.
     std::string gasPriceQuery();
+    // The coin balance in wei ("result" of the account balance query with the tag
+    // "latest"); nothing when the request fails or the answer is not JSON, -1 when the
+    // member is missing. A "result" that is not a number raises EBigAmountConvertError.
+    std::optional<TBigAmount> coinBalanceQuery(const std::string& address);
 
 private:
     zd::HttpClient& FHttp;

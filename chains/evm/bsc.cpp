@@ -1,22 +1,17 @@
 #include "chains/evm/bsc.h"
 
+#include "chains/evm/EvmTransfer.h"
 #include "chains/evm/evm.tx.h"
 #include "chains/evm/evm.types.h"
-#include "platform/Bytes.h"
 
 namespace bsc {
 namespace {
 
-constexpr const char* kTransferCall = "0xa9059cbb000000000000000000000000";
 constexpr uint64_t kChainId = 56;
+// The chain id member of a transfer description (name and value as this chain writes them).
+constexpr evm::TChainIdMember kChainIdMember = {"chainId", "0x38"};
 
-void SetOutcome(TSendOutcome* outcome, TSendOutcome value) {
-    if (outcome) *outcome = value;
-}
-
-std::string PadTo64(const std::string& digits) {
-    return digits.size() >= 64 ? digits : std::string(64 - digits.size(), '0') + digits;
-}
+using evm::SetOutcome;
 
 }  // namespace
 
@@ -34,10 +29,10 @@ TBigAmount tokenAmountToUnits(double amount, int decimals) {
 }
 
 std::string parameterFromDouble(double value, int decimals) {
-    return PadTo64(tokenAmountToUnits(value, decimals).ToHex());
+    return evm::PadTo64(tokenAmountToUnits(value, decimals).ToHex());
 }
 
-bool isCorrect_BSC_Address(const std::string& Addr) { return evm::isValidAddress(Addr) && Addr[1] == 'x'; }
+bool isCorrect_BSC_Address(const std::string& Addr) { return evm::IsLower0xAddress(Addr); }
 
 TBscClient::TBscClient(zd::HttpClient& http, evm::TExplorerConfig config)
     : evm::TEvmExplorer(http, std::move(config)) {}
@@ -46,12 +41,10 @@ std::string TBscClient::gasPriceHexStr() { return gasPriceQuery(); }
 
 double TBscClient::bsc_getAccoutBalance(const std::string& address) {
     if (!isCorrect_BSC_Address(address)) return -1;
-    std::optional<zd::Json> answer = Query(
-        {{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
-    if (!answer) return -1;
-    TBigAmount wei = TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
+    std::optional<TBigAmount> wei = coinBalanceQuery(address);
+    if (!wei) return -1;
     try {
-        return wei.ToDouble() * 1e-18;
+        return wei->ToDouble() * 1e-18;
     } catch (...) {
         return -1;
     }
@@ -71,25 +64,10 @@ std::string TBscClient::bsc_getTransferBNBTx(const std::string& senderAddress, c
     if (!evm::Starts0x(gasPrice)) return std::string();
     std::string nonce = getNonceHexStr(senderAddress);
     if (!evm::Starts0x(nonce)) return std::string();
-    TBigAmount wei;
-    try {
-        wei = coinAmountToWei(amount);
-    } catch (const evm::EBigAmountConvertError&) {
-        return std::string();
-    }
-    if (wei.Sign() <= 0) {
-        SetOutcome(outcome, TSendOutcome::ZeroAmount);
-        return std::string();
-    }
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = receiverAddress;
-    tx["gas"] = kCoinGasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
-    tx["chainId"] = "0x38";
-    tx["value"] = "0x" + wei.ToHex();
-    return tx.dump();
+    std::optional<TBigAmount> wei = evm::PositiveUnits([&] { return coinAmountToWei(amount); }, outcome);
+    if (!wei) return std::string();
+    return evm::CoinTransferDescription(senderAddress, receiverAddress, kCoinGasLimit, gasPrice, nonce, kChainIdMember,
+                                        *wei);
 }
 
 std::string TBscClient::bsc_getTransferTokensTx(const std::string& contractAddress, const std::string& senderAddress,
@@ -105,42 +83,22 @@ std::string TBscClient::bsc_getTransferTokensTx(const std::string& contractAddre
     if (!evm::Starts0x(nonce)) return std::string();
     int decimals = tokenDecimals(contractAddress);
     if (decimals < 0) return std::string();
-    TBigAmount units;
-    try {
-        units = tokenAmountToUnits(amount, decimals);
-    } catch (const evm::EBigAmountConvertError&) {
-        return std::string();
-    }
-    if (units.Sign() <= 0) {
-        SetOutcome(outcome, TSendOutcome::ZeroAmount);
-        return std::string();
-    }
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = contractAddress;
-    tx["gas"] = kTokenGasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
-    tx["data"] = kTransferCall + receiverAddress.substr(2) + PadTo64(units.ToHex());
-    tx["chainId"] = "0x38";
-    return tx.dump();
+    std::optional<TBigAmount> units =
+        evm::PositiveUnits([&] { return tokenAmountToUnits(amount, decimals); }, outcome);
+    if (!units) return std::string();
+    return evm::TokenTransferDescription(contractAddress, senderAddress, receiverAddress, kTokenGasLimit, gasPrice,
+                                         nonce, kChainIdMember, *units);
 }
 
 std::string TBscClient::bsc_signTransaction_not_Node(const std::string& rawTxStr, const std::string& senderAddress,
                                                      const std::string& privateKey) {
     (void)senderAddress;  // the key alone decides the sender
-    std::optional<zd::Json> tx = zd::JsonParse(rawTxStr);
-    if (!tx || !tx->is_object()) return std::string();
-    TBigAmount nonce = TBigAmount::Parse(tx->at("nonce").get<std::string>());
-    evm::TPrivateKey key(privateKey);
-    std::string to = tx->at("to").get<std::string>();
-    TBigAmount value = TBigAmount::Parse(zd::JsonGet(*tx, "value", "0x0"));
-    std::string data = zd::JsonGet(*tx, "data", "");
-    TBigAmount gasPrice = TBigAmount::Parse(tx->at("gasPrice").get<std::string>());
-    TBigAmount gas = TBigAmount::Parse(tx->at("gas").get<std::string>());
-    if (!isCorrect_BSC_Address(to)) return std::string();
+    std::optional<evm::TTransferFields> tx = evm::ReadTransferDescription(rawTxStr, privateKey);
+    if (!tx) return std::string();
     std::string signedTx;
-    evm::signTransactionLegacy(kChainId, nonce, key, evm::TAddress(to.substr(0, 255)), value, data, gasPrice, gas)
+    // Legacy EIP-155 transaction: the gas price as written.
+    evm::signTransactionLegacy(kChainId, tx->Nonce, tx->Key, evm::TAddress(tx->To.substr(0, 255)), tx->Value,
+                               tx->Data, tx->GasPrice, tx->Gas)
         ->ifOk([&](const std::string& text) { signedTx = text; });
     return signedTx;
 }
@@ -153,20 +111,10 @@ bool TBscClient::bsc_getTxStatus(const std::string& txid) { return getTxStatus(t
 
 std::string TBscClient::SignAndSend(std::string description, const std::string& senderAddress,
                                     const std::string& privateKey, TSendOutcome* outcome) {
-    if (description.empty()) return std::string();
-    std::string signedTx;
-    try {
-        signedTx = bsc_signTransaction_not_Node(description, senderAddress, privateKey);
-    } catch (...) {
-        ZeroString(description);
-        throw;
-    }
-    ZeroString(description);
-    if (signedTx.empty()) return std::string();
-    std::string hash = bsc_sendRawTransaction(signedTx);
-    ZeroString(signedTx);
-    if (!hash.empty()) SetOutcome(outcome, TSendOutcome::Sent);
-    return hash;
+    // No send lock on this chain.
+    return evm::SignAndSend(
+        *this, std::move(description),
+        [&](const std::string& text) { return bsc_signTransaction_not_Node(text, senderAddress, privateKey); }, outcome);
 }
 
 std::string TBscClient::bsc_sendBNB(const std::string& senderAddress, const std::string& privateKey,

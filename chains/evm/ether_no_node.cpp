@@ -4,22 +4,17 @@
 #include <cctype>
 #include <cmath>
 
+#include "chains/evm/EvmTransfer.h"
 #include "chains/evm/evm.tx.h"
 #include "chains/evm/evm.types.h"
-#include "platform/Bytes.h"
 
 namespace ether_no_node {
 namespace {
 
-constexpr const char* kTransferCall = "0xa9059cbb000000000000000000000000";
+// The chain id member of a transfer description (name and value as this chain writes them).
+constexpr evm::TChainIdMember kChainIdMember = {"chainID", "0x1"};
 
-void SetOutcome(TSendOutcome* outcome, TSendOutcome value) {
-    if (outcome) *outcome = value;
-}
-
-std::string PadTo64(const std::string& digits) {
-    return digits.size() >= 64 ? digits : std::string(64 - digits.size(), '0') + digits;
-}
+using evm::SetOutcome;
 
 }  // namespace
 
@@ -34,9 +29,11 @@ TBigAmount doubleToBigint(double value, int decimals) {
     return units;
 }
 
-std::string parameterFromDouble(double value, int decimals) { return PadTo64(doubleToBigint(value, decimals).ToHex()); }
+std::string parameterFromDouble(double value, int decimals) {
+    return evm::PadTo64(doubleToBigint(value, decimals).ToHex());
+}
 
-bool isCorrectEtherAddress(const std::string& Addr) { return evm::isValidAddress(Addr) && Addr[1] == 'x'; }
+bool isCorrectEtherAddress(const std::string& Addr) { return evm::IsLower0xAddress(Addr); }
 
 std::unique_ptr<zd::NamedLock> create_mutex(const std::string& address) {
     if (!isCorrectEtherAddress(address)) return nullptr;
@@ -84,11 +81,9 @@ bool TEtherClient::eth_getFeeEstimates(double& ethFee, double& firstTokenFee, do
 
 double TEtherClient::eth_getAccoutBalance(const std::string& address) {
     if (!isCorrectEtherAddress(address)) return -1;
-    std::optional<zd::Json> answer = Query(
-        {{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
-    if (!answer) return -1;
-    TBigAmount wei = TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
-    return wei.ToDouble() * 1e-18;
+    std::optional<TBigAmount> wei = coinBalanceQuery(address);
+    if (!wei) return -1;
+    return wei->ToDouble() * 1e-18;
 }
 
 std::string TEtherClient::getNonceHexStr(const std::string& address) { return nonceQuery(address, "pending"); }
@@ -105,26 +100,10 @@ std::string TEtherClient::eth_getTransferEthTx(const std::string& senderAddress,
     if (!evm::Starts0x(gasPrice)) return std::string();
     std::string nonce = getNonceHexStr(senderAddress);
     if (!evm::Starts0x(nonce)) return std::string();
-    TBigAmount wei;
-    try {
-        wei = doubleToBigint(amount, 18);
-    } catch (const evm::EBigAmountConvertError&) {
-        return std::string();
-    }
-    // A transfer of nothing would only pay gas.
-    if (wei.Sign() <= 0) {
-        SetOutcome(outcome, TSendOutcome::ZeroAmount);
-        return std::string();
-    }
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = receiverAddress;
-    tx["gas"] = kCoinGasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
-    tx["chainID"] = "0x1";
-    tx["value"] = "0x" + wei.ToHex();
-    return tx.dump();
+    std::optional<TBigAmount> wei = evm::PositiveUnits([&] { return doubleToBigint(amount, 18); }, outcome);
+    if (!wei) return std::string();
+    return evm::CoinTransferDescription(senderAddress, receiverAddress, kCoinGasLimit, gasPrice, nonce, kChainIdMember,
+                                        *wei);
 }
 
 std::string TEtherClient::eth_getTransferTokensTx(const std::string& contractAddress, const std::string& senderAddress,
@@ -145,43 +124,22 @@ std::string TEtherClient::eth_getTransferTokensTx(const std::string& contractAdd
     if (!evm::Starts0x(nonce)) return std::string();
     int decimals = tokenDecimals(contractAddress);
     if (decimals < 0) return std::string();
-    TBigAmount units;
-    try {
-        units = doubleToBigint(amount, decimals);
-    } catch (const evm::EBigAmountConvertError&) {
-        return std::string();
-    }
-    if (units.Sign() <= 0) {
-        SetOutcome(outcome, TSendOutcome::ZeroAmount);
-        return std::string();
-    }
-    zd::OrderedJson tx;
-    tx["from"] = senderAddress;
-    tx["to"] = contractAddress;
-    tx["gas"] = kTokenGasLimit;
-    tx["gasPrice"] = gasPrice;
-    tx["nonce"] = nonce;
-    tx["data"] = kTransferCall + receiverAddress.substr(2) + PadTo64(units.ToHex());
-    tx["chainID"] = "0x1";
-    return tx.dump();
+    std::optional<TBigAmount> units = evm::PositiveUnits([&] { return doubleToBigint(amount, decimals); }, outcome);
+    if (!units) return std::string();
+    return evm::TokenTransferDescription(contractAddress, senderAddress, receiverAddress, kTokenGasLimit, gasPrice,
+                                         nonce, kChainIdMember, *units);
 }
 
 std::string TEtherClient::eth_signTransaction(const std::string& rawTxStr, const std::string& senderAddress,
                                               const std::string& privateKey) {
     (void)senderAddress;  // the key alone decides the sender
-    std::optional<zd::Json> tx = zd::JsonParse(rawTxStr);
-    if (!tx || !tx->is_object()) return std::string();
-    TBigAmount nonce = TBigAmount::Parse(tx->at("nonce").get<std::string>());
-    evm::TPrivateKey key(privateKey);
-    std::string to = tx->at("to").get<std::string>();
-    TBigAmount value = TBigAmount::Parse(zd::JsonGet(*tx, "value", "0x0"));
-    std::string data = zd::JsonGet(*tx, "data", "");
-    TBigAmount gasPrice = TBigAmount::Parse(tx->at("gasPrice").get<std::string>());
-    TBigAmount gas = TBigAmount::Parse(tx->at("gas").get<std::string>());
-    if (!isCorrectEtherAddress(to)) return std::string();
+    std::optional<evm::TTransferFields> tx = evm::ReadTransferDescription(rawTxStr, privateKey);
+    if (!tx) return std::string();
     std::string signedTx;
-    evm::signTransactionType2(1, nonce, key, evm::TAddress(to.substr(0, 255)), value, data, TBigAmount::FromInt(1),
-                              gasPrice, gas)
+    // Type-2 transaction: a priority fee of 1 wei, the description's gas price as the
+    // maximum fee.
+    evm::signTransactionType2(1, tx->Nonce, tx->Key, evm::TAddress(tx->To.substr(0, 255)), tx->Value, tx->Data,
+                              TBigAmount::FromInt(1), tx->GasPrice, tx->Gas)
         ->ifOk([&](const std::string& text) { signedTx = text; });
     return signedTx;
 }
@@ -204,21 +162,9 @@ std::string TEtherClient::SendLocked(const std::string& senderAddress, const std
         return std::string();
     }
     // The lock is released when it goes out of scope, on every path.
-    std::string description = build();
-    if (description.empty()) return std::string();
-    std::string signedTx;
-    try {
-        signedTx = eth_signTransaction(description, senderAddress, privateKey);
-    } catch (...) {
-        ZeroString(description);
-        throw;
-    }
-    ZeroString(description);
-    if (signedTx.empty()) return std::string();
-    std::string hash = eth_sendRawTransaction(signedTx);
-    ZeroString(signedTx);
-    if (!hash.empty()) SetOutcome(outcome, TSendOutcome::Sent);
-    return hash;
+    return evm::SignAndSend(
+        *this, build(), [&](const std::string& text) { return eth_signTransaction(text, senderAddress, privateKey); },
+        outcome);
 }
 
 std::string TEtherClient::eth_sendEth(const std::string& senderAddress, const std::string& privateKey,

@@ -80,25 +80,7 @@ TSolanaRpcClient::TSolanaRpcClient(zd::HttpClient& http, TSolanaRpcConfig config
 
 bool TSolanaRpcClient::HTTPRequest2(const std::string& requestTypeStr, const std::string& URL,
                                     const std::string& body, std::string& rawAnswer) {
-    rawAnswer.clear();
-    std::string method = requestTypeStr;
-    std::transform(method.begin(), method.end(), method.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const zd::HttpHeaders headers = {{"Content-Type", "application/json"}};
-    try {
-        zd::HttpResponse response;
-        if (method == "POST") {
-            response = http_.Post(URL, body, headers, zd::kHttpJsonAnswerMaxBytes);
-        } else if (method == "GET") {
-            response = http_.Get(URL, headers, zd::kHttpJsonAnswerMaxBytes);
-        } else {
-            return false;
-        }
-        rawAnswer = std::move(response.body);
-        return response.IsSuccess();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return zd::HttpRequestText(http_, requestTypeStr, URL, body, rawAnswer);
 }
 
 bool TSolanaRpcClient::Post(const std::string& body, std::string& rawAnswer) {

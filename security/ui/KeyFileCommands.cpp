@@ -158,6 +158,8 @@ void LoadKeysFromFile(IMainWindow& main, IKeyList& list) {
         bool ok = DecodeKeyFileLine(lines[static_cast<size_t>(i)], password, entry);
         TWipeOnExit wipeKey(entry.Key);
         if (!ok) {
+            // A failed load leaves an empty list, not wiped rows with old stamps and rates.
+            list.Reset(0);
             Show(kMsgDecryptionFailed);
             return;
         }

@@ -6,6 +6,7 @@
 #include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/QtWipe.h"
+#include "app/ui/WidgetFactory.h"
 #include "platform/Bytes.h"
 #include "security/core/PasswordStore.h"
 
@@ -14,30 +15,14 @@ TPassInputForm* PassInputForm = nullptr;
 
 namespace {
 
-template <class T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLineEdit* MakePasswordEdit(QWidget* parent, const char* name, const QRect& geometry) {
     auto* edit = Make<QLineEdit>(parent, name, geometry);
     edit->setMaxLength(130);
-    edit->setEchoMode(QLineEdit::Password);
-    // "*" for every character, whatever the platform's default.
+    // "*" for every character, whatever the platform's default. The edit reads the mask
+    // character when its echo mode is set, so the sheet comes first.
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    edit->setEchoMode(QLineEdit::Password);
     return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* button = Make<QPushButton>(parent, name, geometry);
-    button->setText(caption);
-    // Enter is handled by the edits themselves, never by a default button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
 }
 
 bool IsEnter(QEvent* event) {
@@ -103,8 +88,8 @@ TPassCreateForm::TPassCreateForm(QWidget* parent) : QDialog(parent) {
     Edit2 = MakePasswordEdit(this, "Edit2", QRect(16, 126, 374, 28));
     CheckBox1 = Make<QCheckBox>(this, "CheckBox1", QRect(16, 178, 150, 24));
     CheckBox1->setText(QStringLiteral("Show password"));
-    ButtonCreatePass = MakeButton(this, "ButtonCreatePass", QStringLiteral("Create password"), QRect(170, 176, 130, 30));
-    ButtonCancel = MakeButton(this, "ButtonCancel", QStringLiteral("Cancel"), QRect(308, 176, 82, 30));
+    ButtonCreatePass = MakeNonDefaultButton(this, "ButtonCreatePass", QStringLiteral("Create password"), QRect(170, 176, 130, 30));
+    ButtonCancel = MakeNonDefaultButton(this, "ButtonCancel", QStringLiteral("Cancel"), QRect(308, 176, 82, 30));
 
     Edit2->installEventFilter(this);
     connect(ButtonCreatePass, &QPushButton::clicked, this, [this] { Handler([this] { ButtonCreatePassClick(); }); });
@@ -199,7 +184,7 @@ TPassInputForm::TPassInputForm(QWidget* parent) : QDialog(parent) {
     Edit1 = MakePasswordEdit(this, "Edit1", QRect(16, 66, 352, 28));
     CheckBox1 = Make<QCheckBox>(this, "CheckBox1", QRect(16, 118, 150, 24));
     CheckBox1->setText(QStringLiteral("Show password"));
-    ButtonOk = MakeButton(this, "ButtonOk", QStringLiteral("Ok"), QRect(270, 114, 98, 30));
+    ButtonOk = MakeNonDefaultButton(this, "ButtonOk", QStringLiteral("Ok"), QRect(270, 114, 98, 30));
 
     Edit1->installEventFilter(this);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { Handler([this] { ButtonOkClick(); }); });

@@ -51,6 +51,8 @@ void ConfigureKeyFileDialog(QFileDialog& dialog, bool save) {
     dialog.setDefaultSuffix(QString::fromLatin1(kKeyFileDefaultSuffix));
     dialog.setNameFilters(save ? KeyFileSaveFilters() : KeyFileOpenFilters());
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    // Qt's own dialog: a desktop's native one keeps a list of recent files of its own.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Select file"));
     dialog.setDirectory(DataFolder());
     dialog.selectFile(QString());

@@ -2,9 +2,15 @@
 // distinct downloads, the failure messages, the count question, the run with its
 // progress window and disabled main window, and the key list at the end. Also the
 // structure of the device probe with a fake generator link.
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QTimer>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "app/core/Helpers.h"
@@ -133,6 +139,68 @@ TEST_F(GenerateFlowTest, SuccessfulRunFillsTheKeyList) {
         for (int col = 0; col < 3; ++col)
             for (const std::string& key : list.PrivList)
                 EXPECT_FALSE(list.StringGrid1->Cell(col, row).contains(QString::fromStdString(key.substr(53, 6))));
+}
+
+TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
+    // Each block takes 150 ms to arrive. While a request is in flight, the window thread
+    // must still run: the spinner turns and repaints, and clicks and keys are dropped.
+    std::atomic<int> inFlight{0};
+    server.On("GET", "/dat/[0-9]{4}\\.dat", [&inFlight](const httplib::Request& req, httplib::Response& res) {
+        ++inFlight;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Blocks()(req, res);
+        --inFlight;
+    });
+    dialogs->keyCount = 1;
+    DIruru->show();
+    QCoreApplication::processEvents();
+
+    struct TPaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    DIruru->ActivityIndicator1->installEventFilter(&paints);
+    int copyClicks = 0;
+    QObject::connect(DIruru->ButtonCopyPriv, &QPushButton::clicked, [&copyClicks] { ++copyClicks; });
+
+    int ticksDuringDownload = 0;
+    std::set<int> framesDuringDownload;
+    int paintsDuringDownload = 0, lastPaints = -1;
+    QTimer probe;
+    probe.setInterval(15);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (inFlight == 0) return;
+        ++ticksDuringDownload;
+        framesDuringDownload.insert(DIruru->ActivityIndicator1->Frame());
+        if (lastPaints >= 0 && paints.count > lastPaints) ++paintsDuringDownload;
+        lastPaints = paints.count;
+        QWidget* copy = DIruru->ButtonCopyPriv;
+        const QPointF at(copy->width() / 2.0, copy->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, copy->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, copy->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(copy, &press);
+        QCoreApplication::sendEvent(copy, &release);
+        DIruru->ButtonedEditPrivateKey->setFocus();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
+        QCoreApplication::sendEvent(DIruru->ButtonedEditPrivateKey, &key);
+    });
+    probe.start();
+    DIruru->Button1Click();
+    probe.stop();
+
+    EXPECT_EQ(server.RequestCount(), 4u);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(keysMade, 1);
+    EXPECT_GE(ticksDuringDownload, 8) << "the window thread was blocked during the downloads";
+    EXPECT_GE(framesDuringDownload.size(), 3u) << "the spinner did not turn";
+    EXPECT_GE(paintsDuringDownload, 2) << "the spinner was not repainted";
+    EXPECT_EQ(copyClicks, 0);
+    EXPECT_TRUE(DIruru->ButtonedEditPrivateKey->text().isEmpty());
 }
 
 TEST_F(GenerateFlowTest, LevelFollowsTheKeyCount) {

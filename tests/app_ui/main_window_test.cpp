@@ -196,11 +196,11 @@ TEST_F(WindowsTest, HandlerExceptionsBecomeMessageBoxes) {
 
 TEST_F(WindowsTest, ShowLaysOutTheWalletPanelDecorations) {
     TDIruru& w = *DIruru;
-    auto* label8 = new QLabel("Recipient Address:", w.Panel4);
-    label8->setObjectName("Label8");
+    // The panel's own separator and "Recipient Address:" label.
+    QLabel* label8 = w.Label8;
     label8->setGeometry(10, 120, 150, 20);
-    auto* shape1 = new QFrame(w.Panel4);
-    shape1->setObjectName("Shape1");
+    QFrame* shape1 = w.Shape1;
+    shape1->setGeometry(5, 5, 10, 10);
     auto* panel6 = new QFrame(w.Panel2);
     panel6->setObjectName("Panel6");
     panel6->setGeometry(5, 5, 100, 40);

@@ -15,6 +15,7 @@
 #include "chains/bitcoin/Unit3.h"
 #include "platform/Hex.h"
 #include "platform/Json.h"
+#include "tests/support/BtcTxVerifier.h"
 #include "tests/support/FakeHttpServer.h"
 
 namespace {
@@ -24,26 +25,6 @@ const std::string kReceiver = "bc1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefv
 const std::string kReceiverScript = "00201863143c14c5166804bd19203356da136c985678cd4d27a1b8c6329604903262";
 
 std::string Txid(char c) { return std::string(62, c) + "0" + c; }
-
-// Runs the independent verifier on the pushed transaction.
-zd::Json RunVerifier(const zd::Json& request) {
-    char path[] = "/tmp/btc_verify_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return zd::Json{{"ok", false}, {"error", "mkstemp"}};
-    close(fd);
-    std::ofstream(path) << request.dump();
-    std::string command = "/usr/bin/python3 " ZD_SOURCE_DIR "/tests/bitcoin/data/verify_tx.py " + std::string(path);
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
-    std::remove(path);
-    auto json = zd::JsonParse(output);
-    return json ? *json : zd::Json{{"ok", false}, {"error", "verifier output: " + output}};
-}
 
 struct TUtxo {
     std::string txid;
@@ -87,16 +68,10 @@ protected:
             }
             auto body = zd::JsonParse(req.body);
             request["tx"] = body ? zd::JsonGet(*body, "tx", "") : "";
-            zd::Json result = RunVerifier(request);
+            zd::Json result = RunBtcTxVerifier(request);
             std::lock_guard<std::mutex> guard(lock);
             verified = result;
-            if (zd::JsonGet(result, "ok", false)) {
-                res.status = 201;
-                res.set_content(zd::Json{{"tx", {{"hash", result["txid"]}}}}.dump(), "application/json");
-            } else {
-                res.status = 400;
-                res.set_content(zd::Json{{"error", result.value("error", "")}}.dump(), "application/json");
-            }
+            AnswerVerifiedPush(res, result, zd::Json{{"error", result.value("error", "")}}.dump());
         });
     }
 

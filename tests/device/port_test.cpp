@@ -184,6 +184,51 @@ TEST(ComPortList, ClassFolderRules) {
     EXPECT_THROW(zd::ListSerialPortsIn((root.path() / "none").string(), devDir.string()), std::runtime_error);
 }
 
+// Ports in use as the system console are not listed: the names of "console/active", and
+// for a virtual-terminal alias ("tty0") the terminal its own "active" names.
+TEST(ComPortList, ConsolePortsAreLeftOut) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* consoles;  // content of console/active; null: no such file
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"serial console", "tty0 ttyS0\n", {"ttyS1", "ttyUSB0"}},
+        {"console on a USB adapter", "ttyUSB0", {"ttyS0", "ttyS1"}},
+        {"alias to the active terminal", "tty0", {"ttyS0", "ttyUSB0"}},  // tty0 -> ttyS1 here
+        {"no console list", nullptr, {"ttyS0", "ttyS1", "ttyUSB0"}},
+        {"empty console list", "", {"ttyS0", "ttyS1", "ttyUSB0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const fs::path classDir = root.path() / "class";
+        const fs::path devDir = root.path() / "dev";
+        fs::create_directories(devDir);
+        for (const char* name : {"ttyS0", "ttyS1", "ttyUSB0"}) {
+            fs::create_directories(classDir / name / "device");
+            std::ofstream(classDir / name / "type") << "4\n";
+            std::ofstream(devDir / name) << "";
+        }
+        // The console entry and tty0 have no device of their own; tty0 names the terminal
+        // in front, which in the alias case is the serial port ttyS1.
+        fs::create_directories(classDir / "console");
+        fs::create_directories(classDir / "tty0");
+        std::ofstream(classDir / "tty0" / "active") << (std::string(c.what) == "alias to the active terminal" ? "ttyS1\n" : "tty1\n");
+        if (c.consoles) std::ofstream(classDir / "console" / "active") << c.consoles;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.listed) expected.push_back((devDir / name).string());
+        EXPECT_EQ(zd::ListSerialPortsIn(classDir.string(), devDir.string()), expected);
+        // The same tree through the listing hook that windows use.
+        zd::TSerialPortOverride tree;
+        tree.classDir = classDir.string();
+        tree.deviceDir = devDir.string();
+        zd::ScopedSerialPortOverride hook(tree);
+        EXPECT_EQ(zd::ListSerialPorts(), expected);
+    }
+}
+
 TEST(ComPortOpen, MissingAndBusyPorts) {
     TBComPort missing;
     missing.SetPort("/dev/zd-no-such-port");

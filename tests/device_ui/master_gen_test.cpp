@@ -552,3 +552,38 @@ TEST_F(MasterGenTest, PortListIsReadAgainAndAFailedListingKeepsIt) {
     EXPECT_EQ(w.cbPort->count(), 2);
     EXPECT_TRUE(dialogs->messages.empty());
 }
+
+// A machine whose only serial port is the system console lists no port: "Generate" goes
+// to the network path without writing to the console.
+TEST_F(MasterGenTest, ConsolePortIsNotOfferedNorProbed) {
+    namespace fs = std::filesystem;
+    TempDir root;
+    const fs::path classDir = root.path() / "class";
+    const fs::path devDir = root.path() / "dev";
+    fs::create_directories(devDir);
+    for (const char* name : {"ttyS0", "ttyUSB0"}) {
+        fs::create_directories(classDir / name / "device");
+        std::ofstream(classDir / name / "type") << "4\n";
+        std::ofstream(devDir / name) << "";
+    }
+    fs::create_directories(classDir / "console");
+    std::ofstream(classDir / "console" / "active") << "tty0 ttyS0\n";
+    zd::TSerialPortOverride tree;
+    tree.classDir = classDir.string();
+    tree.deviceDir = devDir.string();
+    ports_.reset();
+    ports_ = std::make_unique<zd::ScopedSerialPortOverride>(tree);
+
+    TMasterGen& w = MasterGenWindow();
+    w.InitRND();
+    ASSERT_EQ(w.cbPort->count(), 1);
+    EXPECT_EQ(w.cbPort->itemText(0).toStdString(), (devDir / "ttyUSB0").string());
+
+    fs::remove(classDir / "ttyUSB0" / "device");  // now the console is the only port
+    w.InitRND();
+    EXPECT_EQ(w.cbPort->count(), 0);
+    dialogs->okBackAnswer = 2;
+    DIruru->Button1Click();
+    EXPECT_EQ(dialogs->okBackTexts.size(), 1u);  // straight to the network path
+    EXPECT_EQ(std::ifstream(devDir / "ttyS0").peek(), std::char_traits<char>::eof());  // nothing written
+}

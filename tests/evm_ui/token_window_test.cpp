@@ -13,6 +13,7 @@
 #include "app/ui/Dialogs.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "platform/Settings.h"
+#include "tests/support/RawFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -49,16 +50,6 @@ public:
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
-
-std::string ReadRaw(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteRaw(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 const char* kUsdt = "0xdAC17F958D2ee523a2206206994597C13D831ec7";
 

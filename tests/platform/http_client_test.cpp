@@ -238,3 +238,33 @@ TEST(HttpClient, ChunkedBodiesArriveWhole) {
     capped.SetMaxBodyBytes(expected.size());
     EXPECT_EQ(capped.Get(server.BaseUrl() + "/chunked/4096").body.size(), expected.size());
 }
+
+TEST(HttpClient, RequestTextMethodsStatusesAndFailures) {
+    FakeHttpServer server;
+    server.On("GET", "/echo", FakeHttpServer::Echo());
+    server.On("POST", "/echo", FakeHttpServer::Echo());
+    server.On("GET", "/refused", FakeHttpServer::Status(500, "busy"));
+    HttpClient client;
+    std::string answer = "stale";
+
+    EXPECT_TRUE(zd::HttpRequestText(client, "gEt", server.BaseUrl() + "/echo", "ignored", answer));
+    EXPECT_NE(answer.find("method GET"), std::string::npos);
+    EXPECT_NE(answer.find("body \n"), std::string::npos) << "GET sends no body";
+    EXPECT_NE(answer.find("header Content-Type: application/json"), std::string::npos);
+    EXPECT_TRUE(zd::HttpRequestText(client, "post", server.BaseUrl() + "/echo", "{\"a\":1}", answer));
+    EXPECT_NE(answer.find("method POST"), std::string::npos);
+    EXPECT_NE(answer.find("body {\"a\":1}"), std::string::npos);
+
+    EXPECT_FALSE(zd::HttpRequestText(client, "GET", server.BaseUrl() + "/refused", "", answer));
+    EXPECT_EQ(answer, "busy") << "the body of a failed status is kept";
+    size_t before = server.RequestCount();
+    EXPECT_FALSE(zd::HttpRequestText(client, "DELETE", server.BaseUrl() + "/echo", "", answer));
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(server.RequestCount(), before) << "another method sends nothing";
+
+    const std::string base = server.BaseUrl();
+    server.Stop();
+    answer = "stale";
+    EXPECT_FALSE(zd::HttpRequestText(client, "GET", base + "/echo", "", answer)) << "no exception leaves it";
+    EXPECT_EQ(answer, "");
+}

@@ -11,19 +11,10 @@
 
 #include "platform/ProcessSignals.h"
 #include "security/core/TextFile.h"
+#include "tests/support/RawFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-std::string ReadRaw(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteRaw(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 using Lines = std::vector<std::string>;
 

@@ -2,7 +2,9 @@
 // list, in a comma and a point locale, with every refusal and failure path.
 #include <sys/resource.h>
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLocale>
 #include <csignal>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "security/core/PasswordStore.h"
 #include "security/core/TextFile.h"
 #include "security/ui/KeyFileCommands.h"
+#include "tests/support/RawFile.h"
 
 namespace {
 
@@ -21,11 +24,6 @@ const std::string kKeyA = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF01234
 const std::string kKeyB = "FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA987654321A";
 const std::string kKeyC = "1111111111111111222222222222222233333333333333334444444444444444";
 const QString kFilePassword = "Key-File Password 2026";
-
-std::string ReadRaw(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 QStringList Texts(const std::vector<QString>& messages) { return QStringList(messages.begin(), messages.end()); }
 
@@ -143,13 +141,12 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
         const char* what;
         std::vector<std::string> file;
         QString password;
-        size_t loaded;
     } cases[] = {
-        {"wrong password", lines, "Another Password 2026", 0},
-        {"blank line", {lines[0], "", lines[2]}, kFilePassword, 1},
-        {"damaged line", {lines[0], lines[1], lines[2].substr(0, 100)}, kFilePassword, 2},
+        {"wrong password", lines, "Another Password 2026"},
+        {"blank line", {lines[0], "", lines[2]}, kFilePassword},
+        {"damaged line", {lines[0], lines[1], lines[2].substr(0, 100)}, kFilePassword},
         // Cut by two digits the line still unscrambles, with a shortened rate.
-        {"line cut short", {lines[0], lines[1], lines[2].substr(0, lines[2].size() - 2)}, kFilePassword, 2},
+        {"line cut short", {lines[0], lines[1], lines[2].substr(0, lines[2].size() - 2)}, kFilePassword},
     };
     for (const auto& c : cases) {
         WriteTextFileLines(path, c.file);
@@ -161,11 +158,23 @@ TEST_F(KeyFileCommandsTest, LoadStopsAtTheFirstBadLine) {
                   QStringList{"Decryption failed. The password is incorrect or the file is damaged!"})
             << c.what;
         EXPECT_TRUE(dialogs->modal.empty()) << c.what;  // the key list is not shown
-        // The old list is gone; the lines before the bad one are loaded.
-        ASSERT_EQ(FormKeyList->PrivList.size(), c.file.size()) << c.what;
-        const std::string expected[] = {kKeyA, kKeyB, kKeyC};
-        for (size_t i = 0; i < c.file.size(); ++i)
-            EXPECT_EQ(FormKeyList->PrivList[i], i < c.loaded ? expected[i] : std::string()) << c.what << i;
+        // The old list is gone and the failed load leaves an empty list: no wiped rows
+        // with old stamps and rates, nothing for "Copy List" or "Select" (also when lines
+        // before the bad one decoded).
+        EXPECT_TRUE(FormKeyList->PrivList.empty()) << c.what;
+        EXPECT_EQ(FormKeyList->StringGrid1->RowCount(), 1) << c.what;
+        EXPECT_EQ(FormKeyList->StringGrid1->Cell(0, 0), "Private Key") << c.what;
+
+        // "My Private Keys" then shows the empty list; "Copy List" copies nothing and
+        // "Select" puts nothing into the main window.
+        DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kKeyC));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        DIruru->ButtonOpenListClick();
+        FormKeyList->FormShow();  // what showing the list does: the first key row is current
+        FormKeyList->SpeedButtonCopyListClick();
+        FormKeyList->SpeedButtonSelectClick();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << c.what;
+        EXPECT_EQ(DIruru->ButtonedEditPrivateKey->text().toStdString(), kKeyC) << c.what;
     }
 }
 

@@ -4,33 +4,12 @@
 #include <QSignalBlocker>
 
 #include "app/ui/Dialogs.h"
+#include "app/ui/WidgetFactory.h"
 #include "platform/Strings.h"
 
 TTokenSearchForm* TokenSearchForm = nullptr;
 
 namespace {
-
-template <class T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* label = Make<QLabel>(parent, name, geometry);
-    label->setText(caption);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* button = Make<QPushButton>(parent, name, geometry);
-    button->setText(caption);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const QRect& geometry) {
     auto* edit = Make<QLineEdit>(parent, name, geometry);
@@ -54,7 +33,7 @@ TTokenSearchForm::TTokenSearchForm(QWidget* parent) : QDialog(parent) {
 
     LabelFind = MakeLabel(this, "LabelFind", QStringLiteral("Search:"), QRect(12, 14, 60, 24));
     EditFind = MakeEdit(this, "EditFind", 130, QRect(72, 12, 290, 28));
-    ButtonAddTokens = MakeButton(this, "ButtonAddTokens", QStringLiteral("+"), QRect(370, 12, 38, 28));
+    ButtonAddTokens = MakeNonDefaultButton(this, "ButtonAddTokens", QStringLiteral("+"), QRect(370, 12, 38, 28));
     ButtonAddTokens->setToolTip(QStringLiteral("Add a custom token"));
     CheckListBoxTokens = Make<QListWidget>(this, "CheckListBoxTokens", QRect(12, 50, kWidth - 24, kHeight - 62));
 
@@ -70,8 +49,8 @@ TTokenSearchForm::TTokenSearchForm(QWidget* parent) : QDialog(parent) {
     Edit2 = MakeEdit(PanelAddTokens, "Edit2", 10, QRect(20, 142, 380, 28));
     Label3 = MakeLabel(PanelAddTokens, "Label3", QStringLiteral("Token Smart Contract:"), QRect(20, 180, 380, 20));
     Edit3 = MakeEdit(PanelAddTokens, "Edit3", 130, QRect(20, 202, 380, 28));
-    ButtonOk = MakeButton(PanelAddTokens, "ButtonOk", QStringLiteral("Add"), QRect(208, 250, 90, 30));
-    ButtonCancel = MakeButton(PanelAddTokens, "ButtonCancel", QStringLiteral("Cancel"), QRect(310, 250, 90, 30));
+    ButtonOk = MakeNonDefaultButton(PanelAddTokens, "ButtonOk", QStringLiteral("Add"), QRect(208, 250, 90, 30));
+    ButtonCancel = MakeNonDefaultButton(PanelAddTokens, "ButtonCancel", QStringLiteral("Cancel"), QRect(310, 250, 90, 30));
     PanelAddTokens->hide();
 
     connect(EditFind, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditFindChange(); }); });

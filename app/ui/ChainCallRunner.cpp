@@ -1,0 +1,20 @@
+#include "app/ui/ChainCallRunner.h"
+
+#include <QPointer>
+
+#include "app/ui/ActivityIndicator.h"
+#include "app/ui/BackgroundCall.h"
+
+void TQtChainCallRunner::Run(const std::function<void()>& work) {
+    QPointer<TActivityIndicator> indicator = indicator_;
+    const bool wasTurning = indicator && indicator->Animate();
+    if (indicator && !wasTurning) indicator->SetAnimate(true);
+    struct Stop {
+        QPointer<TActivityIndicator>& indicator;
+        bool wasTurning;
+        ~Stop() {
+            if (indicator && !wasTurning) indicator->SetAnimate(false);
+        }
+    } stop{indicator, wasTurning};
+    RunInBackground([&] { work(); });
+}

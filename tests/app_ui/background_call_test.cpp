@@ -1,0 +1,161 @@
+// Calls run off the window thread: results and exceptions come back to the caller in
+// order, the window thread keeps painting and its timers run, and user input is dropped
+// until the call has returned.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "app/ui/ActivityIndicator.h"
+#include "app/ui/BackgroundCall.h"
+
+namespace {
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void Click(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void Type(QWidget* widget, char c) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'A'), Qt::NoModifier, QString(QLatin1Char(c)));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'A'), Qt::NoModifier, QString(QLatin1Char(c)));
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+}  // namespace
+
+TEST(BackgroundCall, ReturnsResultsAndRethrowsOnTheCallingThread) {
+    TestApp();
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::thread::id callThread;
+    const int value = RunInBackground([&] {
+        callThread = std::this_thread::get_id();
+        return 42;
+    });
+    EXPECT_EQ(value, 42);
+    EXPECT_NE(callThread, windowThread);
+    EXPECT_FALSE(BackgroundCallRunning());
+
+    const std::string text = RunInBackground([] { return std::string(100000, 'x'); });
+    EXPECT_EQ(text.size(), 100000u);
+
+    int sideEffect = 0;
+    RunInBackground([&] { sideEffect = 7; });
+    EXPECT_EQ(sideEffect, 7);
+
+    try {
+        RunInBackground([]() -> int { throw std::runtime_error("no answer"); });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "no answer");
+    }
+    EXPECT_THROW(RunInBackground([] { throw 5; }), int);
+    EXPECT_FALSE(BackgroundCallRunning());
+}
+
+TEST(BackgroundCall, OffTheWindowThreadRunsInPlace) {
+    TestApp();
+    std::thread::id outer, inner;
+    std::thread other([&] {
+        outer = std::this_thread::get_id();
+        RunInBackground([&] { inner = std::this_thread::get_id(); });
+    });
+    other.join();
+    EXPECT_EQ(inner, outer);
+}
+
+TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
+    TestApp();
+    QWidget window;
+    window.setGeometry(100, 100, 300, 120);
+    auto* button = new QPushButton(QStringLiteral("Other"), &window);
+    button->setGeometry(10, 10, 100, 30);
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(120, 10, 150, 30);
+    auto* spinner = new TActivityIndicator(&window);
+    spinner->setGeometry(10, 60, 32, 32);
+    TPaintCounter paints;
+    spinner->installEventFilter(&paints);
+    window.show();
+    QCoreApplication::processEvents();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    spinner->SetAnimate(true);
+
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    // The call lasts until the window thread has seen the spinner turn a few times and
+    // has tried its input; it then lets the call end.
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    int ticks = 0, paintsAtStart = -1;
+    std::set<int> frames;
+    bool runningSeen = false;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!started) return;
+        ++ticks;
+        runningSeen = BackgroundCallRunning();
+        if (paintsAtStart < 0) paintsAtStart = paints.paints;
+        frames.insert(spinner->Frame());
+        Click(button);
+        Type(edit, 'A');
+        if (window.windowHandle()) window.windowHandle()->close();
+        if (ticks >= 25) release = true;
+    });
+    probe.start();
+
+    const auto begin = std::chrono::steady_clock::now();
+    const int result = RunInBackground([&] {
+        started = true;
+        while (!release) {
+            if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(20)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 1;
+    });
+    probe.stop();
+    ASSERT_EQ(result, 1);
+    ASSERT_TRUE(release.load()) << "the window thread did not run while the call did";
+
+    EXPECT_TRUE(runningSeen);
+    EXPECT_GE(frames.size(), 2u) << "the spinner did not turn";
+    EXPECT_GT(paints.paints, paintsAtStart) << "the spinner was not repainted";
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(window.isVisible());
+
+    // Afterwards input reaches the window again.
+    Click(button);
+    Type(edit, 'B');
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edit->text(), QStringLiteral("B"));
+    spinner->SetAnimate(false);
+}

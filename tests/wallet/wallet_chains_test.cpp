@@ -1,0 +1,283 @@
+// The panel over the real chain clients against the chains' fake servers: per chain a
+// wallet is created, its balance checked, a transfer made end to end (the fake verifies
+// what it receives with an independent implementation) and its status checked; the fee
+// timer's intervals against the fake explorer; and the "All Addresses" text of a fixed
+// master key against independent derivations.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+#include "ScriptedChains.h"
+#include "app/core/ChainKey.h"
+#include "chains/evm/BigAmount.h"
+#include "platform/Http.h"
+#include "platform/Json.h"
+#include "platform/MessagePump.h"
+#include "security/core/TextFile.h"
+#include "tests/evm_clients/FakeExplorer.h"
+#include "tests/solana/FakeSolanaRpc.h"
+#include "tests/support/BtcTxVerifier.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "wallet/AppChains.h"
+#include "wallet/WalletPanel.h"
+
+using namespace zd::wallet;
+
+namespace {
+
+const std::string kMaster = "3A1F9C0B7E2D4A6B8C0D1E2F3A4B5C6D7E8F90112233445566778899AABBCCDD";
+
+std::string RunText(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string output;
+    if (!pipe) return output;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
+    return output;
+}
+
+zd::Json RunJson(const std::string& command) {
+    auto parsed = zd::JsonParse(RunText(command));
+    return parsed ? *parsed : zd::Json();
+}
+
+class TQuietPump : public zd::IMessagePump {
+public:
+    void ProcessMessages() override {}
+    void Sleep(int) override {}
+};
+
+// The Bitcoin explorer's fake: a balance, one page of unspent outputs of the wallet's
+// address, a push verified by python3-bitcoinlib and python3-ecdsa, transaction status.
+class FakeBtcExplorer {
+public:
+    int64_t balance = 500000;
+    std::string pub;  // the wallet's compressed public key, for the verifier
+    zd::Json verified;
+
+    explicit FakeBtcExplorer(const std::string& address) {
+        server.On("GET", "/v1/btc/main/addrs/" + address + "/balance",
+                  [this](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(zd::Json{{"balance", balance}}.dump(), "application/json");
+                  });
+        server.On("GET", "/v1/btc/main/addrs/" + address, [address](const httplib::Request&, httplib::Response& res) {
+            zd::Json refs = zd::Json::array();
+            refs.push_back({{"tx_hash", std::string(64, 'b')},
+                            {"tx_output_n", 1},
+                            {"value", 500000},
+                            {"spent", false},
+                            {"block_height", 800000}});
+            res.set_content(zd::Json{{"address", address}, {"txrefs", refs}}.dump(), "application/json");
+        });
+        server.On("POST", "/v1/btc/main/txs/push", [this](const httplib::Request& req, httplib::Response& res) {
+            zd::Json request{{"pubkey", pub}, {"prevouts", {{std::string(64, 'b') + ":1", 500000}}}};
+            auto body = zd::JsonParse(req.body);
+            request["tx"] = body ? zd::JsonGet(*body, "tx", "") : "";
+            zd::Json result = RunBtcTxVerifier(request);
+            std::lock_guard<std::mutex> guard(lock);
+            verified = result;
+            AnswerVerifiedPush(res, result, "{}");
+        });
+        server.On("GET", "/v1/btc/main/txs/.*", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(zd::Json{{"block_hash", std::string(64, '0')}}.dump(), "application/json");
+        });
+    }
+
+    FakeHttpServer server;
+    std::mutex lock;
+};
+
+class WalletChainsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lockEnv = std::make_unique<ScopedEnv>("ZAVIRUDUZA_LOCK_DIR", dir.path().string());
+        evm::TBigAmount::ResetRoundingModeForTests();
+        previous = zd::SetMessagePump(std::make_shared<TQuietPump>());
+        http = std::make_shared<zd::HttpClient>();
+        http->SetConnectTimeoutMs(3000);
+        http->SetTimeoutMs(8000);
+        // The Bitcoin address of the master key, for the fake's routes.
+        std::vector<std::string> addresses;
+        std::string pub;
+        MakeOfflineWalletChains()->genBTC_ver2(GetModifyPrivateKey(kMaster, "BTC"), pub, addresses);
+        btc = std::make_unique<FakeBtcExplorer>(addresses.at(1));
+        btc->pub = pub;
+        TWalletChainsConfig config;
+        config.Bitcoin = TBtcExplorerConfig{btc->server.BaseUrl(), "t0ken"};
+        config.Ethereum = evm::TExplorerConfig{eth.BaseUrl(), "ETHKEY"};
+        config.Bsc = evm::TExplorerConfig{bsc.BaseUrl(), "BSCKEY"};
+        config.Solana = TSolanaRpcConfig{sol.Url()};
+        panel = std::make_unique<TWalletPanel>(host, MakeWalletChains(http, config));
+        panel->SetTokenFolder(dir.path());
+        host.key = kMaster;
+        panel->UpdatePanel4();
+    }
+    void TearDown() override {
+        zd::SetMessagePump(previous);
+        evm::TBigAmount::ResetRoundingModeForTests();
+    }
+    const TPanelState& S() const { return panel->State(); }
+    void Transfer(const std::string& recipient, const std::string& amount, const std::string& fee = "") {
+        panel->SetEdit5(recipient);
+        panel->SetEdit6(amount);
+        if (!fee.empty()) panel->SetEdit7(fee);
+        host.messages.clear();
+        panel->Button6Click();
+    }
+
+    TempDir dir;
+    std::unique_ptr<ScopedEnv> lockEnv;
+    std::shared_ptr<zd::IMessagePump> previous;
+    std::shared_ptr<zd::HttpClient> http;
+    std::unique_ptr<FakeBtcExplorer> btc;
+    FakeExplorer eth, bsc;
+    FakeSolanaRpc sol;
+    TRecordingHost host;
+    std::unique_ptr<TWalletPanel> panel;
+};
+
+}  // namespace
+
+TEST_F(WalletChainsTest, AllAddressesMatchIndependentDerivations) {
+    panel->ButtonShowAllAddressesClick();
+    std::string keys;
+    for (const char* ticker : {"BTC", "ETH", "SOL", "BNB"}) keys += " " + GetModifyPrivateKey(kMaster, ticker);
+    const std::string reference = RunText("/usr/bin/python3 " ZD_TEST_DATA_DIR "/addresses.py" + keys);
+    std::vector<std::string> lines = SplitTextLines(reference);
+    ASSERT_EQ(lines.size(), 4u) << reference;
+    EXPECT_EQ(host.allAddresses, "1) Address for BTC:\r\n" + lines[0] + "\r\n\r\n2) Address for ETH:\r\n" + lines[1] +
+                                     "\r\n\r\n3) Address for SOL:\r\n" + lines[2] + "\r\n\r\n4) Address for BNB:\r\n" +
+                                     lines[3] + "\r\n\r\n");
+    // The panel shows the same address for each chain.
+    for (int item = 0; item < 4; ++item) {
+        panel->SelectNetwork(item);
+        EXPECT_EQ(S().Edit4, lines[item]);
+    }
+    EXPECT_EQ(S().Edit3.substr(0, 4), "0x04");
+    EXPECT_EQ(S().Edit3.size(), 132u);
+    panel->SelectNetwork(0);
+    EXPECT_EQ(S().Edit3.size(), 68u);  // "0x" and the compressed key
+    panel->SelectNetwork(2);
+    EXPECT_EQ(S().Edit3.size(), 66u);  // "0x" and 64 upper-case hex digits
+}
+
+TEST_F(WalletChainsTest, BitcoinBalanceTransferAndStatus) {
+    panel->SelectNetwork(0);
+    panel->Button3Click();
+    EXPECT_EQ(S().Label7, "Amount:    0.005000000000000000");
+    Transfer("bc1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3qccfmv3", "0.003", "0.0002");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction completed"}));
+    ASSERT_TRUE(zd::JsonGet(btc->verified, "ok", false)) << btc->verified.dump();
+    EXPECT_EQ(S().Edit8, btc->verified["txid"].get<std::string>());
+    EXPECT_EQ(btc->verified["fee"], 20000);
+    EXPECT_EQ(btc->verified["outputs"][0][0], 300000);
+    panel->ButtonCheckStatusClick();
+    EXPECT_EQ(S().StaticTextStatus, "Successful");
+    // The explorer's silence: the balance query fails with the network message.
+    btc->server.On("GET", "/v1/btc/main/addrs/.*/balance", FakeHttpServer::Status(500));
+    host.messages.clear();
+    panel->Button3Click();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
+    EXPECT_EQ(S().Label7, "Amount:    0");
+}
+
+TEST_F(WalletChainsTest, EthereumBalanceFeeTransferAndStatus) {
+    panel->SelectNetwork(1);
+    host.events.clear();
+    panel->Button3Click();
+    EXPECT_EQ(S().Label7, "Amount:    1.000000000000000000");
+    // The fee timer ran at once: 20 gwei raised by half, times 63200 gas, times 1.2.
+    EXPECT_EQ(host.Timer(), (std::vector<std::string>{"stop", "start:15000"}));
+    EXPECT_DOUBLE_EQ(panel->FirstFee(), 30e9 * 63200 / 1e18 * 1.2);
+    EXPECT_EQ(S().Edit7, "0.002275200000000000");
+    const std::string recipient = "0x3535353535353535353535353535353535353535";
+    Transfer(recipient, "0.25");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction completed"}));
+    ASSERT_EQ(eth.SentTransactions().size(), 1u);
+    const std::string key = GetModifyPrivateKey(kMaster, "ETH");
+    zd::Json tx = RunJson("/usr/bin/python3 " ZD_SOURCE_DIR "/tests/evm_clients/data/decode_tx.py " +
+                          eth.SentTransactions()[0] + " " + key);
+    ASSERT_TRUE(tx.is_object()) << eth.SentTransactions()[0];
+    EXPECT_EQ(tx["chainId"], "1");
+    EXPECT_EQ(tx["to"], recipient);
+    EXPECT_EQ(tx["value"], "250000000000000000");
+    EXPECT_EQ(tx["verified"], true);
+    EXPECT_EQ(tx["from"], tx["keyAddress"]);
+    EXPECT_EQ(S().Edit8, eth.SendResult);
+    panel->ButtonCheckStatusClick();
+    EXPECT_EQ(S().StaticTextStatus, "Successful");
+    // A failed fee query retries after 1.5 s.
+    eth.On("eth_gasPrice", FakeHttpServer::Status(500));
+    host.events.clear();
+    panel->TimerGetFeeTimer();
+    EXPECT_EQ(host.Timer(), (std::vector<std::string>{"stop", "start:1500"}));
+    EXPECT_EQ(S().Edit7, "Wait for commission information");
+    // An amount that converts to no wei is refused before anything is sent.
+    eth.Reply("eth_gasPrice", "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"0x4A817C800\"}");
+    panel->TimerGetFeeTimer();
+    Transfer(recipient, "0.00000000001");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Check that the transfer amount is correct. Transaction not started."}));
+    EXPECT_EQ(eth.SentTransactions().size(), 1u);
+}
+
+TEST_F(WalletChainsTest, BnbTokenBalanceTransferAndStatus) {
+    std::ofstream(dir.path() / "TokensBNB.txt", std::ios::binary)
+        << "1#Binance USD#BUSD#0xe9e7CEA3DedcA5984780Bafc599bD69ADd087D56\r\n";
+    panel->SelectNetwork(3);
+    ASSERT_EQ(S().Tokens.size(), 2u);
+    panel->SelectToken(1);
+    EXPECT_EQ(S().Label14, "BUSD");
+    bsc.Decimals = "0x0000000000000000000000000000000000000000000000000000000000000006";
+    panel->Button3Click();
+    EXPECT_EQ(S().Label7, "Amount:    1.000000000000000000");  // 0xF4240 units of 6 decimals
+    EXPECT_EQ(S().Edit7, "Automatic commission");
+    const std::string recipient = "0x3535353535353535353535353535353535353535";
+    Transfer(recipient, "0.5");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction completed"}));
+    ASSERT_EQ(bsc.SentTransactions().size(), 1u);
+    zd::Json tx = RunJson("/usr/bin/python3 " ZD_SOURCE_DIR "/tests/evm_clients/data/decode_tx.py " +
+                          bsc.SentTransactions()[0] + " " + GetModifyPrivateKey(kMaster, "BNB"));
+    ASSERT_TRUE(tx.is_object());
+    EXPECT_EQ(tx["chainId"], "56");
+    EXPECT_EQ(tx["to"], "0xe9e7cea3dedca5984780bafc599bd69add087d56");
+    EXPECT_EQ(tx["verified"], true);
+    // transfer(recipient, 500000)
+    EXPECT_EQ(tx["data"], "0xa9059cbb" + std::string(24, '0') + recipient.substr(2) + std::string(58, '0') + "07a120");
+    bsc.ReceiptStatus = "0x0";
+    panel->ButtonCheckStatusClick();
+    EXPECT_EQ(S().StaticTextStatus, "Unsuccessful");
+    EXPECT_FALSE(S().StatusGreen);
+}
+
+TEST_F(WalletChainsTest, SolanaBalanceTransferAndStatus) {
+    panel->SelectNetwork(2);
+    sol.SetBalance(2500000000u);
+    panel->Button3Click();
+    EXPECT_EQ(S().Label7, "Amount:    2.500000000000000000");
+    const std::string recipient = "4fYNw3dojWmQ4dXtSGE9epjRGy9pFSx62YypT7avPYvA";
+    Transfer(recipient, "1.5");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction completed"}));
+    EXPECT_TRUE(sol.Violations().empty());
+    ASSERT_EQ(sol.Transactions().size(), 1u);  // its Ed25519 signature verified by the fake
+    const TBytes sent = sol.Transactions()[0];
+    ASSERT_EQ(sent.size(), 215u);
+    uint64_t lamports = 0;
+    for (int i = 7; i >= 0; --i) lamports = lamports << 8 | sent[sent.size() - 8 + i];
+    EXPECT_EQ(lamports, 1500000000u);
+    EXPECT_FALSE(S().Edit8.empty());
+    panel->ButtonCheckStatusClick();
+    EXPECT_EQ(S().StaticTextStatus, "Successful");
+    // A failed balance shows the network failure, not an empty account.
+    sol.Answer("getBalance", 500, "");
+    host.messages.clear();
+    panel->Button3Click();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
+    EXPECT_EQ(S().Label7, "Amount:    0");
+}

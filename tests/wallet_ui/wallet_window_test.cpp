@@ -1,0 +1,300 @@
+// The main window's wallet panel: controls and captions, the enabling rule with "Save
+// to File", wallet creation through the window, "All Addresses", the amount filters in
+// a comma and a point locale, and a chain service that does not answer.
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ScriptedChains.h"
+#include "UiTestSupport.h"
+#include "wallet/WalletChainsProvider.h"
+#include "wallet/ui/AllAddresses.h"
+
+namespace {
+
+class WalletWindowTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        chains = std::make_shared<TScriptedChains>();
+        previous_ = zd::wallet::SetWalletChains(chains);
+        WindowsTest::SetUp();
+    }
+    void TearDown() override {
+        WindowsTest::TearDown();
+        zd::wallet::SetWalletChains(previous_);
+    }
+    void PutKey() {
+        DIruru->show();
+        DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    }
+    // Types one character into a widget, as the keyboard would.
+    static void Type(QWidget* widget, QChar c, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int key = 0) {
+        QKeyEvent press(QEvent::KeyPress, key ? key : c.unicode(), modifiers, c.isNull() ? QString() : QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+    static void TypeText(QWidget* widget, const QString& text) {
+        for (QChar c : text) Type(widget, c);
+    }
+
+    std::shared_ptr<TScriptedChains> chains;
+
+private:
+    std::shared_ptr<zd::wallet::IWalletChains> previous_;
+};
+
+}  // namespace
+
+TEST_F(WalletWindowTest, PanelControlsAsCreated) {
+    TDIruru& w = *DIruru;
+    struct Caption {
+        QWidget* widget;
+        QString text;
+    };
+    auto textOf = [](QWidget* widget) -> QString {
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) return b->text();
+        if (auto* l = qobject_cast<QLabel*>(widget)) return l->text();
+        return {};
+    };
+    for (const Caption& c : std::vector<Caption>{{w.Label3, "Networks:"},
+                                                 {w.Button2, "Create Wallet"},
+                                                 {w.ButtonShowAllAddresses, "Show Chains"},
+                                                 {w.Label4, "Public Key:"},
+                                                 {w.ButtonCopyPub, "Copy"},
+                                                 {w.Label6, "Address:"},
+                                                 {w.ButtonCopyAddress, "Copy"},
+                                                 {w.Label15, "Tokens:"},
+                                                 {w.Button7, "Import Tokens"},
+                                                 {w.Button3, "Check Balance"},
+                                                 {w.Label16, "Send Crypto:"},
+                                                 {w.Label8, "Recipient Address:"},
+                                                 {w.Label9, "Transfer Amount:"},
+                                                 {w.Label10, "Commission:"},
+                                                 {w.Button6, "Make Transfer"},
+                                                 {w.Label11, "Transaction ID:"},
+                                                 {w.ButtonCopyTransactionID, "Copy"},
+                                                 {w.ButtonCheckStatus, "Check status"}})
+        EXPECT_EQ(textOf(c.widget), c.text) << c.widget->objectName().toStdString();
+    QStringList networks;
+    for (int i = 0; i < w.ComboBox1->count(); ++i) networks << w.ComboBox1->itemText(i);
+    EXPECT_EQ(networks, QStringList({"Bitcoin (Bitcoin core)", "Ethereum (ERC20)", "Solana (SPL)", "Binance (BEP20)"}));
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
+    EXPECT_TRUE(w.Button2->isHidden());
+    EXPECT_TRUE(w.Edit3->isReadOnly());
+    EXPECT_TRUE(w.Edit7->isReadOnly());
+    EXPECT_EQ(w.Edit4->maxLength(), 100);
+    EXPECT_EQ(w.Edit5->maxLength(), 100);
+    EXPECT_EQ(w.Edit6->maxLength(), 100);
+    EXPECT_EQ(w.Edit7->maxLength(), 100);
+    EXPECT_EQ(w.Edit8->maxLength(), 130);
+    EXPECT_FALSE(w.ComboBoxTokens->isEnabledTo(w.Panel4));
+    EXPECT_EQ(w.ComboBoxTokens->itemText(0), "Bitcoin");
+    EXPECT_EQ(w.ImageChain->parentWidget(), w.Panel5);
+    EXPECT_EQ(w.ImageChain->objectName(), "Image1");
+}
+
+TEST_F(WalletWindowTest, A64CharacterKeyEnablesThePanelAndSaveToFile) {
+    TDIruru& w = *DIruru;
+    w.show();
+    EXPECT_FALSE(w.Panel4->isEnabled());
+    EXPECT_FALSE(w.ButtonSavetoFile->isEnabled());
+    w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    EXPECT_TRUE(w.Panel4->isEnabled());
+    EXPECT_TRUE(w.ButtonSavetoFile->isEnabled());
+    // The network change ran "Create Wallet": Bitcoin's public key and address.
+    EXPECT_EQ(w.Edit3->text(), QString("0x02") + QString(64, 'a'));
+    EXPECT_TRUE(w.Edit4->text().startsWith("3Btc"));
+    EXPECT_FALSE(w.Button6->isEnabled());
+    EXPECT_TRUE(w.ButtonCheckStatus->isEnabled());
+    EXPECT_TRUE(dialogs->messages.empty());
+    // A key shown at start-up takes the same road.
+    w.close();
+    DestroyWindows();
+    CreateWindows();
+    DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+    DIruru->show();
+    EXPECT_TRUE(DIruru->ButtonSavetoFile->isEnabled());
+    DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey.substr(0, 63)));
+    EXPECT_FALSE(DIruru->ButtonSavetoFile->isEnabled());
+    EXPECT_FALSE(DIruru->Panel4->isEnabled());
+}
+
+TEST_F(WalletWindowTest, NetworkChoiceThroughTheWindow) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    w.ComboBox1->setCurrentIndex(2);
+    w.ComboBox1Change();
+    EXPECT_EQ(w.Edit3->text(), "0x" + QString(64, 'B'));
+    EXPECT_TRUE(w.Edit4->text().startsWith("Sol32Address"));
+    EXPECT_EQ(w.Label14->text(), "SOL");
+    EXPECT_FALSE(w.ComboBoxTokens->isEnabled());
+    chains->balances["GetSolanaBalanceUsingAPISolana"] = 0.5;
+    w.Button3->click();
+    EXPECT_EQ(w.Label7->text(), "Amount:    0.500000000000000000");
+    EXPECT_TRUE(w.Button6->isEnabled());
+    EXPECT_EQ(w.Edit7->text(), "Automatic commission");
+    EXPECT_FALSE(w.Edit7->isEnabled());
+    // Typing into the address shows "Create Wallet".
+    w.Edit4->setFocus();
+    Type(w.Edit4, QLatin1Char('x'));
+    EXPECT_FALSE(w.Button2->isHidden());
+    EXPECT_TRUE(w.Edit3->text().isEmpty());
+    EXPECT_TRUE(w.Label7->text().isEmpty());
+}
+
+TEST_F(WalletWindowTest, ShowChainsOpensAllAddresses) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    w.ButtonShowAllAddresses->click();
+    ASSERT_EQ(dialogs->modal.size(), 1u);
+    EXPECT_EQ(dialogs->modal[0], FormAllAdrresses);
+    EXPECT_EQ(FormAllAdrresses->windowTitle(), "All Addresses");
+    EXPECT_EQ(FormAllAdrresses->size(), QSize(663, 357));
+    EXPECT_TRUE(FormAllAdrresses->Memo1->isReadOnly());
+    const QString text = FormAllAdrresses->Memo1->toPlainText();
+    EXPECT_TRUE(text.startsWith("1) Address for BTC:\n3Btc")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n\n4) Address for BNB:\n0x"));
+}
+
+TEST_F(WalletWindowTest, AmountFiltersInACommaAndAPointLocale) {
+    TDIruru& w = *DIruru;
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        const QChar sep = locale.decimalPoint().at(0);
+        SCOPED_TRACE(QString(sep).toStdString());
+        PutKey();
+        chains->balances["btc_getAccoutBalance"] = 1;
+        w.Button3->click();
+        ASSERT_TRUE(w.Edit6->isEnabled());
+        for (TFilterEdit* edit : {w.Edit6, w.Edit7}) {
+            edit->clear();
+            edit->setFocus();
+            Type(edit, QLatin1Char('.'));  // no separator in an empty field
+            TypeText(edit, "1a .5,2");
+            EXPECT_EQ(edit->text(), QString("1") + sep + "52");
+            // Select-all and cut still work.
+            Type(edit, QChar(), Qt::ControlModifier, Qt::Key_A);
+            EXPECT_EQ(edit->selectedText(), edit->text());
+            // Paste: a trimmed number replaces the selection; a number with a blank inside or
+            // two separators does nothing.
+            QGuiApplication::clipboard()->setText("  2.25 ");
+            Type(edit, QChar(), Qt::ControlModifier, Qt::Key_V);
+            EXPECT_EQ(edit->text(), QString("2") + sep + "25");
+            QGuiApplication::clipboard()->setText("3 4");
+            Type(edit, QChar(), Qt::ControlModifier, Qt::Key_V);
+            EXPECT_EQ(edit->text(), QString("2") + sep + "25");
+            QGuiApplication::clipboard()->setText(".1");
+            Type(edit, QChar(), Qt::ControlModifier, Qt::Key_V);
+            EXPECT_EQ(edit->text(), QString("2") + sep + "25");
+        }
+        EXPECT_EQ(w.Wallet().State().Edit6, (QString("2") + sep + "25").toStdString());
+        // The recipient drops blanks.
+        w.Edit5->setFocus();
+        TypeText(w.Edit5, "3a b");
+        EXPECT_EQ(w.Edit5->text(), "3ab");
+        w.close();
+    }
+}
+
+namespace {
+
+// Bitcoin chains whose services do not answer: each call waits as for the client's
+// time-out, then fails as a request that timed out does.
+class TSilentChains : public TScriptedChains {
+public:
+    std::atomic<int> running{0};
+    bool silentBalance = true;
+    double btc_getAccoutBalance(const std::string& address) override {
+        if (!silentBalance) return TScriptedChains::btc_getAccoutBalance(address);
+        Wait();
+        return -1;
+    }
+    bool btc_isTxSuccess(const std::string&) override {
+        Wait();
+        throw std::runtime_error("time-out");
+    }
+    std::string GetSignedBTCTransaction(const std::string&, const std::string&, double, double, const std::string&,
+                                        const std::string&) override {
+        Wait();
+        throw std::runtime_error("time-out");
+    }
+    void Wait() {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        --running;
+    }
+};
+
+}  // namespace
+
+TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
+    auto silent = std::make_shared<TSilentChains>();
+    DestroyWindows();
+    zd::wallet::SetWalletChains(silent);
+    CreateWindows();
+    TDIruru& w = *DIruru;
+    PutKey();
+
+    // While a call runs the window thread keeps handling events (painting, timers), and
+    // the control that started it is disabled; afterwards it is enabled again.
+    int ticks = 0;
+    bool disabledMeanwhile = false;
+    QPushButton* watched = w.Button3;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (silent->running > 0) {
+            ++ticks;
+            disabledMeanwhile = disabledMeanwhile || !watched->isEnabled();
+        }
+    });
+    probe.start();
+    w.Button3->click();
+    EXPECT_GT(ticks, 5);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(w.Button3->isEnabled());
+    EXPECT_EQ(w.Label7->text(), "Amount:    0");
+    EXPECT_EQ(dialogs->messages, (std::vector<QString>{"No response received from the network"}));
+
+    ticks = 0;
+    disabledMeanwhile = false;
+    watched = w.ButtonCheckStatus;
+    w.Edit8->setFocus();
+    TypeText(w.Edit8, QString(64, 'a'));
+    w.ButtonCheckStatus->click();
+    EXPECT_GT(ticks, 5);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(w.ButtonCheckStatus->isEnabled());
+
+    // A transfer: the window is blocked while the service is silent, then unblocked with
+    // the button enabled and the failure reported.
+    silent->silentBalance = false;
+    silent->balances["btc_getAccoutBalance"] = 1;
+    w.Button3->click();
+    ASSERT_TRUE(w.Button6->isEnabled());
+    TypeText(w.Edit5, "3Recipient00000000000000000");
+    TypeText(w.Edit6, "0.5");
+    TypeText(w.Edit7, "0.001");
+    ticks = 0;
+    disabledMeanwhile = false;
+    watched = w.Button6;
+    bool windowBlocked = false;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (silent->running > 0) windowBlocked = windowBlocked || !w.isEnabled();
+    });
+    dialogs->messages.clear();
+    w.Button6->click();
+    EXPECT_GT(ticks, 5);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(windowBlocked);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.Button6->isEnabled());
+    EXPECT_EQ(w.windowOpacity(), 1.0);
+    EXPECT_FALSE(w.ActivityIndicator2->Animate());
+    EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction failed.\ntime-out"}));
+    w.close();
+}

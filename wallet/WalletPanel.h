@@ -1,0 +1,236 @@
+#pragma once
+// The wallet operations panel of the main window, as plain C++: its state, its enabling
+// rules, and every handler of the panel (network and token choice, "Create Wallet",
+// "Show Chains", "Import Tokens", "Check Balance", the fee timer, "Make Transfer",
+// "Check status"). The window holds the widgets, forwards each control event to the
+// handler of the same name here and shows State() afterwards; tests drive this class
+// directly.
+//
+// Chains are reached only through IWalletChains, each network call through
+// IChainCallRunner (off the window thread in the application). Everything the panel
+// needs from its window (the key field, message boxes, blocking the main window, the
+// two other windows, the fee timer) comes through IWalletHost.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include "platform/Bytes.h"
+#include "wallet/WalletChains.h"
+
+namespace zd::wallet {
+
+// Chain indexes (the token window's Item uses the same numbers).
+inline constexpr int kChainNone = -1;
+inline constexpr int kBitcoin = 0;
+inline constexpr int kEthereum = 2;
+inline constexpr int kSolana = 3;
+inline constexpr int kBsc = 4;
+
+// The items of the network list, in order.
+const std::vector<std::string>& NetworkItems();
+// Chain index of a network-list item: 0 gives 0, i > 0 gives i + 1, anything else -1.
+int ChainOfItem(int item);
+
+// One row of the chain table.
+struct TChainInfo {
+    int Index;
+    const char* Ticker;      // for GetModifyPrivateKey
+    const char* CoinItem;    // first entry of the token list
+    const char* TickerLabel; // Label14 with the coin chosen
+    const char* TokenFile;   // "" when the chain has none
+};
+// The row of a chain index, or nullptr for -1 and 1.
+const TChainInfo* ChainInfo(int chain);
+
+// Fee timer intervals.
+inline constexpr int kFeeTimerInterval = 15000;
+inline constexpr int kFeeTimerRetryInterval = 1500;
+
+// Every edit, label, combo box and button directly inside the panel (the ones the
+// enabling rule sets), by name.
+const std::vector<std::string>& PanelControls();
+
+class IWalletHost {
+public:
+    virtual ~IWalletHost() = default;
+    // The master key as the key field holds it.
+    virtual std::string KeyFieldText() = 0;
+    // Empties the key field and its time stamp (an invalid key was entered).
+    virtual void ClearKeyField() = 0;
+    // A plain message box.
+    virtual void Message(const std::string& text) = 0;
+    // The main window translucent, its large activity indicator turning, no input; and back.
+    virtual void BlockMainForm() = 0;
+    virtual void UnBlockMainForm() = 0;
+    // "All Addresses" with this text in its memo, shown modally.
+    virtual void ShowAllAddresses(const std::string& memoText) = 0;
+    // "Import Tokens" for a chain index, shown modally; true for the modal result OK.
+    virtual bool ShowTokenWindow(int item) = 0;
+    // The fee timer.
+    virtual void StopFeeTimer() = 0;
+    virtual void StartFeeTimer(int intervalMs) = 0;
+    // The panel's state changed in the middle of a handler (before a chain call runs or
+    // a message is shown): the window may show it now.
+    virtual void StateChanged() {}
+};
+
+// A row of the token list: its text and the 0-based line of TokenList it came from
+// (-1 for the coin item).
+struct TTokenEntry {
+    std::string Text;
+    int Line = -1;
+    bool operator==(const TTokenEntry&) const = default;
+};
+
+// What the panel shows.
+struct TPanelState {
+    bool Panel4Enabled = false;
+    bool ButtonSavetoFileEnabled = false;
+    std::map<std::string, bool> Enabled;  // PanelControls() by name
+    bool Button2Visible = false;
+    int NetworkItem = 0;                  // ComboBox1's item, -1 for none
+    int Logo = -1;                        // chain logo (chain index), -1 for none
+    std::string Edit3, Edit4, Edit5, Edit6, Edit7, Edit8;
+    bool Edit7ReadOnly = true;
+    std::string Label7, Label14;
+    std::vector<TTokenEntry> Tokens;      // ComboBoxTokens
+    int TokenItem = 0;                    // its chosen item, -1 for none
+    std::string StaticTextStatus;
+    bool StatusGreen = true;
+};
+
+class TWalletPanel {
+public:
+    TWalletPanel(IWalletHost& host, std::shared_ptr<IWalletChains> chains,
+                 std::shared_ptr<IChainCallRunner> runner = std::make_shared<TInlineCallRunner>());
+    ~TWalletPanel();
+    TWalletPanel(const TWalletPanel&) = delete;
+    TWalletPanel& operator=(const TWalletPanel&) = delete;
+
+    const TPanelState& State() const { return state_; }
+    // The user's decimal separator ("," or "."), for amounts, fees and balances.
+    void SetDecimalSeparator(char sep) { sep_ = sep; }
+    char DecimalSeparator() const { return sep_; }
+    // Folder of the token files (the data folder by default).
+    void SetTokenFolder(std::filesystem::path folder) { tokenFolder_ = std::move(folder); }
+    std::filesystem::path TokenFilePath(int chain) const;
+
+    // Chain index of the network list.
+    int GetIndex() const;
+
+    // Enabling rule of the whole panel (also "Save to File"); runs ComboBox1Change.
+    void UpdatePanel4();
+    // The enabling part of UpdatePanel4 alone (the main window's first showing).
+    void SetPanel4Enabled(bool enabled);
+
+    // Network list: the user chose item (-1: none); then ComboBox1Change.
+    void SelectNetwork(int item);
+    void ComboBox1Change();
+    // Token list: the user chose item; then ComboBoxTokensChange.
+    void SelectToken(int item);
+    void ComboBoxTokensChange();
+    void UpdateComboBoxTokensFromFileTokens(int SelectIndex);
+    void UpdateTransferPanel(bool BoolClearEdit);
+
+    void Button2Click();                 // "Create Wallet"
+    void ButtonShowAllAddressesClick();  // "Show Chains"
+    void Button7Click();                 // "Import Tokens"
+    void Button3Click();                 // "Check Balance"
+    void TimerGetFeeTimer();             // fee timer
+    void Button6Click();                 // "Make Transfer"
+    void ButtonCheckStatusClick();       // "Check status"
+
+    // Field texts. Edit4 and Edit8 run their change handlers when their text changes;
+    // focused tells whether the user is typing in Edit4.
+    void SetEdit4(const std::string& text, bool focused);
+    void Edit4Change(bool focused);
+    void SetEdit5(const std::string& text) { state_.Edit5 = text; }
+    void SetEdit6(const std::string& text) { state_.Edit6 = text; }
+    void SetEdit7(const std::string& text) { state_.Edit7 = text; }
+    void SetEdit8(const std::string& text);
+    void Edit8Change();
+
+    // The text "Show Chains" puts into "All Addresses" for a master key (raises as
+    // GetModifyPrivateKey does).
+    std::string AllAddressesText(const std::string& masterKey);
+
+    // Panel globals.
+    const std::string& PrivKey() const { return PrivKey_; }
+    const std::string& PubKey() const { return PubKey_; }
+    const TBytes& BytesPrivKeySolana() const { return BytesPrivKeySolana_; }
+    double Balance() const { return Balance_; }
+    double CurrentFee() const { return CurrentFee_; }
+    double FirstFee() const { return FirstFee_; }
+    double NextFee() const { return NextFee_; }
+    const std::vector<std::string>& TokenList() const { return TokenList_; }
+    // True while a chain call of a handler runs (the fee timer then waits for its next turn).
+    bool Busy() const { return busy_ > 0; }
+
+private:
+    bool Enabled(const std::string& name) const;
+    void SetEnabled(const std::string& name, bool enabled);
+    void Say(const std::string& text);
+    void ShowChainMessages();
+    std::string AddressOf(int chain, const std::string& masterKey, std::string* pubKey, std::string* privKeySolana,
+                          TBytes* bytesPrivKeySolana);
+    // The token line of the chosen entry split at "#", or empty when the coin (or
+    // nothing) is chosen.
+    const TTokenEntry* ChosenToken() const;
+    void ComboBoxTokensFinish(int select);
+    void SendTransfer(int chain, const std::string& sender, const std::string& recipient, double amount,
+                      std::string& hash, bool& finished);
+
+    // Runs a chain call through the runner; the call's own messages are shown after it.
+    template <class F>
+    auto Call(F&& f) -> decltype(f());
+
+    IWalletHost& host_;
+    std::shared_ptr<IWalletChains> chains_;
+    std::shared_ptr<IChainCallRunner> runner_;
+    TPanelState state_;
+    char sep_ = '.';
+    std::filesystem::path tokenFolder_;
+    int busy_ = 0;
+
+    std::string PrivKey_;
+    std::string PubKey_;
+    std::string PrivKeySolana_;
+    TBytes BytesPrivKeySolana_;
+    std::string WalletAddress_;  // the address "Create Wallet" derived
+    double Balance_ = 0;
+    double CurrentFee_ = 0, FirstFee_ = 0, NextFee_ = 0;
+    std::vector<std::string> TokenList_;
+};
+
+template <class F>
+auto TWalletPanel::Call(F&& f) -> decltype(f()) {
+    host_.StateChanged();
+    ++busy_;
+    struct Done {
+        TWalletPanel* panel;
+        ~Done() { --panel->busy_; }
+    } done{this};
+    using R = decltype(f());
+    if constexpr (std::is_void_v<R>) {
+        runner_->Run([&] { f(); });
+        ShowChainMessages();
+    } else {
+        std::optional<R> result;
+        try {
+            runner_->Run([&] { result.emplace(f()); });
+        } catch (...) {
+            ShowChainMessages();
+            throw;
+        }
+        ShowChainMessages();
+        return std::move(*result);
+    }
+}
+
+}  // namespace zd::wallet
