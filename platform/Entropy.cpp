@@ -97,10 +97,8 @@ int OsRandomBytes(uint8_t* data, size_t len) {
 
 void SetEntropySourceForTesting(EntropySource source) {
     std::lock_guard<std::mutex> guard(SourceLock());
-    if (source)
-        InjectedSource() = std::make_shared<EntropySource>(std::move(source));
-    else
-        InjectedSource().reset();
+    if (source) InjectedSource() = std::make_shared<EntropySource>(std::move(source));
+    else InjectedSource().reset();
 }
 
 }  // namespace zd

@@ -115,8 +115,8 @@ std::string HttpResponse::Header(const std::string& name) const {
 }
 
 HttpClient::HttpClient()
-    : connectTimeoutMs_(static_cast<long>(
-          Settings::Instance().GetInt(kHttpConnectTimeoutKey, kDefaultHttpConnectTimeoutMs))),
+    : connectTimeoutMs_(
+          static_cast<long>(Settings::Instance().GetInt(kHttpConnectTimeoutKey, kDefaultHttpConnectTimeoutMs))),
       timeoutMs_(static_cast<long>(Settings::Instance().GetInt(kHttpTimeoutKey, kDefaultHttpTimeoutMs))),
       userAgent_(Settings::Instance().GetString(kHttpUserAgentKey, kDefaultHttpUserAgent)) {
     GlobalInitOnce();
@@ -133,8 +133,8 @@ HttpResponse HttpClient::Post(const std::string& url, const std::string& body, c
     return Perform(url, &body, headers, maxBodyBytes);
 }
 
-HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody,
-                                 const HttpHeaders& headers, size_t maxBodyBytes) {
+HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers,
+                                 size_t maxBodyBytes) {
     CURL* curl = curl_easy_init();
     if (!curl) throw HttpError("HTTP client could not be created");
 

@@ -42,8 +42,8 @@ std::string Env(const char* name) {
 bool ValidName(const std::string& name) {
     if (name.empty() || name.size() > 200 || name[0] == '.') return false;
     for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '.';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                  c == '.';
         if (!ok) return false;
     }
     return true;
@@ -61,10 +61,8 @@ void EnsurePrivateFolder(const std::filesystem::path& folder) {
         int error = errno;
         throw NamedLockError("Cannot read the lock folder " + Quoted(folder) + ": " + std::strerror(error) + ".");
     }
-    if (S_ISLNK(info.st_mode))
-        throw NamedLockError("The lock folder " + Quoted(folder) + " is a symbolic link.");
-    if (!S_ISDIR(info.st_mode))
-        throw NamedLockError("The lock folder " + Quoted(folder) + " is not a folder.");
+    if (S_ISLNK(info.st_mode)) throw NamedLockError("The lock folder " + Quoted(folder) + " is a symbolic link.");
+    if (!S_ISDIR(info.st_mode)) throw NamedLockError("The lock folder " + Quoted(folder) + " is not a folder.");
     if (info.st_uid != ::getuid())
         throw NamedLockError("The lock folder " + Quoted(folder) + " belongs to another user.");
     if ((info.st_mode & 077) != 0)
@@ -88,8 +86,7 @@ std::filesystem::path NamedLock::LockDir() {
         std::string runtime = Env("XDG_RUNTIME_DIR");
         if (!runtime.empty() && std::filesystem::is_directory(runtime))
             folder = std::filesystem::path(runtime) / "zaviruduza";
-        else
-            folder = std::filesystem::path("/tmp") / ("zaviruduza-" + std::to_string(::getuid()));
+        else folder = std::filesystem::path("/tmp") / ("zaviruduza-" + std::to_string(::getuid()));
     }
     EnsurePrivateFolder(folder);
     return folder;

@@ -69,7 +69,9 @@ public:
     }
 
     double btc_getAccoutBalance(const std::string& address) override {
-        Online("btc_getAccoutBalance"); return btc_.btc_getAccoutBalance(address); }
+        Online("btc_getAccoutBalance");
+        return btc_.btc_getAccoutBalance(address);
+    }
     std::string GetSignedBTCTransaction(const std::string& SenderAddress, const std::string& ReceiverAddress,
                                         double AMount, double Fee, const std::string& PubKey,
                                         const std::string& PrivKey) override {
@@ -82,10 +84,14 @@ public:
         return btc_.btc_sendRawTransaction(signedTxStr);
     }
     bool btc_isTxSuccess(const std::string& txHash) override {
-        Online("btc_isTxSuccess"); return btc_.btc_isTxSuccess(txHash); }
+        Online("btc_isTxSuccess");
+        return btc_.btc_isTxSuccess(txHash);
+    }
 
     double eth_getAccoutBalance(const std::string& address) override {
-        Online("eth_getAccoutBalance"); return eth_.eth_getAccoutBalance(address); }
+        Online("eth_getAccoutBalance");
+        return eth_.eth_getAccoutBalance(address);
+    }
     double eth_balanceOfToken(const std::string& contract, const std::string& owner) override {
         Online("eth_balanceOfToken");
         return eth_.eth_balanceOfToken(contract, owner);
@@ -105,10 +111,14 @@ public:
         return eth_.eth_sendTokens(contract, sender, key, receiver, amount, feeLimit);
     }
     bool eth_getTxStatus(const std::string& txid) override {
-        Online("eth_getTxStatus"); return eth_.eth_getTxStatus(txid); }
+        Online("eth_getTxStatus");
+        return eth_.eth_getTxStatus(txid);
+    }
 
     double bsc_getAccoutBalance(const std::string& address) override {
-        Online("bsc_getAccoutBalance"); return bsc_.bsc_getAccoutBalance(address); }
+        Online("bsc_getAccoutBalance");
+        return bsc_.bsc_getAccoutBalance(address);
+    }
     double bsc_balanceOfToken(const std::string& contract, const std::string& owner) override {
         Online("bsc_balanceOfToken");
         return bsc_.bsc_balanceOfToken(contract, owner);
@@ -124,14 +134,18 @@ public:
         return bsc_.bsc_sendTokens(contract, sender, key, receiver, amount);
     }
     bool bsc_getTxStatus(const std::string& txid) override {
-        Online("bsc_getTxStatus"); return bsc_.bsc_getTxStatus(txid); }
+        Online("bsc_getTxStatus");
+        return bsc_.bsc_getTxStatus(txid);
+    }
 
     double GetSolanaBalanceUsingAPISolana(const std::string& address) override {
         Online("GetSolanaBalanceUsingAPISolana");
         return sol_.GetSolanaBalanceUsingAPISolana(address);
     }
     std::string GetRecentBlockhash() override {
-        Online("GetRecentBlockhash"); return sol_.GetRecentBlockhash(); }
+        Online("GetRecentBlockhash");
+        return sol_.GetRecentBlockhash();
+    }
     TBytes CreateRawTransactionSolana3(const std::string& sender, const std::string& receiver, uint64_t lamports,
                                        const std::string& blockhash) override {
         return ::CreateRawTransactionSolana3(sender, receiver, lamports, blockhash);

@@ -62,8 +62,8 @@ public:
     virtual std::string eth_sendEth(const std::string& senderAddress, const std::string& privateKey,
                                     const std::string& receiverAddress, double amount) = 0;
     virtual std::string eth_sendTokens(const std::string& contractAddress, const std::string& senderAddress,
-                                       const std::string& privateKey, const std::string& receiverAddress,
-                                       double amount, double feeLimit) = 0;
+                                       const std::string& privateKey, const std::string& receiverAddress, double amount,
+                                       double feeLimit) = 0;
     virtual bool eth_getTxStatus(const std::string& txid) = 0;
 
     // BNB Smart Chain.

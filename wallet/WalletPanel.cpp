@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "app/core/ChainKey.h"
+#include "chains/evm/TokenFiles.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
+#include "platform/Base64.h"
 #include "platform/DataDir.h"
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
-#include "platform/Base64.h"
-#include "chains/evm/TokenFiles.h"
 #include "wallet/WalletText.h"
 
 namespace zd::wallet {
@@ -79,11 +79,34 @@ const TChainInfo* ChainInfo(int chain) {
 }
 
 const std::vector<std::string>& PanelControls() {
-    static const std::vector<std::string> names = {
-        "Label3", "ComboBox1", "Button2", "ButtonShowAllAddresses", "Label4", "Edit3", "ButtonCopyPub",
-        "Label6", "Edit4", "ButtonCopyAddress", "Label15", "Button7", "ComboBoxTokens", "Button3",
-        "Label14", "Label7", "Label16", "Label8", "Edit5", "Label9", "Edit6", "Label10", "Edit7",
-        "Button6", "Label11", "Edit8", "ButtonCopyTransactionID", "ButtonCheckStatus"};
+    static const std::vector<std::string> names = {"Label3",
+                                                   "ComboBox1",
+                                                   "Button2",
+                                                   "ButtonShowAllAddresses",
+                                                   "Label4",
+                                                   "Edit3",
+                                                   "ButtonCopyPub",
+                                                   "Label6",
+                                                   "Edit4",
+                                                   "ButtonCopyAddress",
+                                                   "Label15",
+                                                   "Button7",
+                                                   "ComboBoxTokens",
+                                                   "Button3",
+                                                   "Label14",
+                                                   "Label7",
+                                                   "Label16",
+                                                   "Label8",
+                                                   "Edit5",
+                                                   "Label9",
+                                                   "Edit6",
+                                                   "Label10",
+                                                   "Edit7",
+                                                   "Button6",
+                                                   "Label11",
+                                                   "Edit8",
+                                                   "ButtonCopyTransactionID",
+                                                   "ButtonCheckStatus"};
     return names;
 }
 
@@ -563,7 +586,8 @@ void TWalletPanel::Button6Click() {
         double coin = -1;
         try {
             coin = Call([&] {
-                return chain == kEthereum ? chains_->eth_getAccoutBalance(sender) : chains_->bsc_getAccoutBalance(sender);
+                return chain == kEthereum ? chains_->eth_getAccoutBalance(sender)
+                                          : chains_->bsc_getAccoutBalance(sender);
             });
         } catch (const std::exception&) {
             coin = -1;
@@ -648,9 +672,8 @@ void TWalletPanel::SendTransfer(int chain, const std::string& sender, const std:
         const std::string contract = TrimField(fields[3]);
         const double feeLimit = FirstFee_;
         hash = Call([&] {
-            return chain == kEthereum
-                       ? chains_->eth_sendTokens(contract, sender, key, recipient, amount, feeLimit)
-                       : chains_->bsc_sendTokens(contract, sender, key, recipient, amount);
+            return chain == kEthereum ? chains_->eth_sendTokens(contract, sender, key, recipient, amount, feeLimit)
+                                      : chains_->bsc_sendTokens(contract, sender, key, recipient, amount);
         });
         return;
     }

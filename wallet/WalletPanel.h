@@ -16,8 +16,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Bytes.h"
@@ -40,10 +40,10 @@ int ChainOfItem(int item);
 // One row of the chain table.
 struct TChainInfo {
     int Index;
-    const char* Ticker;      // for GetModifyPrivateKey
-    const char* CoinItem;    // first entry of the token list
-    const char* TickerLabel; // Label14 with the coin chosen
-    const char* TokenFile;   // "" when the chain has none
+    const char* Ticker;       // for GetModifyPrivateKey
+    const char* CoinItem;     // first entry of the token list
+    const char* TickerLabel;  // Label14 with the coin chosen
+    const char* TokenFile;    // "" when the chain has none
 };
 // The row of a chain index, or nullptr for -1 and 1.
 const TChainInfo* ChainInfo(int chain);
@@ -94,13 +94,13 @@ struct TPanelState {
     bool ButtonSavetoFileEnabled = false;
     std::map<std::string, bool> Enabled;  // PanelControls() by name
     bool Button2Visible = false;
-    int NetworkItem = 0;                  // ComboBox1's item, -1 for none
-    int Logo = -1;                        // chain logo (chain index), -1 for none
+    int NetworkItem = 0;  // ComboBox1's item, -1 for none
+    int Logo = -1;        // chain logo (chain index), -1 for none
     std::string Edit3, Edit4, Edit5, Edit6, Edit7, Edit8;
     bool Edit7ReadOnly = true;
     std::string Label7, Label14;
-    std::vector<TTokenEntry> Tokens;      // ComboBoxTokens
-    int TokenItem = 0;                    // its chosen item, -1 for none
+    std::vector<TTokenEntry> Tokens;  // ComboBoxTokens
+    int TokenItem = 0;                // its chosen item, -1 for none
     std::string StaticTextStatus;
     bool StatusGreen = true;
 };

@@ -4,8 +4,8 @@
 // The separator is passed in (the windows read it from the user's locale), so every
 // rule here is plain C++ and testable under any locale.
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace zd::wallet {
 

@@ -42,10 +42,10 @@ std::string RandomBlockUrl(const std::string& baseUrl, int number) {
 }
 
 TNetKeyRun::TNetKeyRun(std::string baseUrl, zd::HttpClient& http, TRandomFactory randomFactory)
-    : TNetKeyRun(std::move(baseUrl),
-                 // A body longer than one block is cut off there (a wrong size), not received whole.
-                 [&http](const std::string& url) { return http.Get(url, {}, kRandomBlockSize); },
-                 std::move(randomFactory)) {}
+    : TNetKeyRun(
+          std::move(baseUrl),
+          // A body longer than one block is cut off there (a wrong size), not received whole.
+          [&http](const std::string& url) { return http.Get(url, {}, kRandomBlockSize); }, std::move(randomFactory)) {}
 
 TNetKeyRun::TNetKeyRun(std::string baseUrl, THttpGetter httpGet, TRandomFactory randomFactory)
     : baseUrl_(std::move(baseUrl)), randomFactory_(std::move(randomFactory)), httpGet_(std::move(httpGet)) {

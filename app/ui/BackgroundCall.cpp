@@ -38,14 +38,11 @@ bool IsUserInput(const QEvent& event) {
         case QEvent::TabletRelease:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
+        case QEvent::Drop: return true;
         // A close asked for by the window system (the title bar's button); closes made
         // by the program itself are not input.
-        case QEvent::Close:
-            return event.spontaneous();
-        default:
-            return false;
+        case QEvent::Close: return event.spontaneous();
+        default: return false;
     }
 }
 
@@ -87,7 +84,8 @@ void RunOffWindowThread(const std::function<void()>& work) {
         work();
         done = true;
         // Wakes the loop below; if it has not started yet, the queued quit ends it at once.
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!done) loop.exec();
     // The loop also ends when the application is told to quit; the call is then waited

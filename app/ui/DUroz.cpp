@@ -110,8 +110,8 @@ void TDIruru::BuildControls() {
     Panel3 = Make<QFrame>(this, "Panel3", QRect(0, 0, 946, 232));
     Panel3->setFocusPolicy(Qt::StrongFocus);
 
-    Button1 = MakeButton(Panel3, "Button1", QStringLiteral("Generate Radevud Standard Private Key"),
-                         QRect(24, 20, 340, 44));
+    Button1 =
+        MakeButton(Panel3, "Button1", QStringLiteral("Generate Radevud Standard Private Key"), QRect(24, 20, 340, 44));
     QFont bold = Button1->font();
     bold.setBold(true);
     Button1->setFont(bold);
@@ -268,7 +268,6 @@ void TDIruru::SetPanel4Enabled(bool enabled) {
             child->setEnabled(enabled);
     }
 }
-
 
 void TDIruru::ButtonedEditPrivateKeyChange() {
     EditTimeStamp->clear();

@@ -31,7 +31,7 @@ class QFileDialog;
 namespace zd::wallet {
 class TWalletPanel;
 class IWalletHost;
-}
+}  // namespace zd::wallet
 
 // The other windows the wallet panel opens, wired in by the start-up (the main window
 // includes none of their headers). Unset, the panel shows nothing for them.
@@ -120,8 +120,8 @@ public:
     // The wallet panel's controls (inside Panel4, in reading order).
     QLabel* Label3;
     QComboBox* ComboBox1;
-    QFrame* Panel5;        // holds the chain logo
-    QLabel* ImageChain;    // the chain logo, object name "Image1" inside Panel5
+    QFrame* Panel5;      // holds the chain logo
+    QLabel* ImageChain;  // the chain logo, object name "Image1" inside Panel5
     QPushButton* Button2;
     QPushButton* ButtonShowAllAddresses;
     QLabel* Label4;

@@ -88,8 +88,8 @@ void TDIruru::BuildWalletPanel() {
     ImageChain = Make<QLabel>(Panel5, "Image1", QRect(1, 1, 32, 32));
     Button2 = MakeButton(p, "Button2", QStringLiteral("Create Wallet"), QRect(388, 6, 150, 30));
     Button2->hide();
-    ButtonShowAllAddresses = MakeButton(p, "ButtonShowAllAddresses", QStringLiteral("Show Chains"),
-                                        QRect(546, 6, 150, 30));
+    ButtonShowAllAddresses =
+        MakeButton(p, "ButtonShowAllAddresses", QStringLiteral("Show Chains"), QRect(546, 6, 150, 30));
 
     Label4 = MakeLabel(p, "Label4", QStringLiteral("Public Key:"), QRect(0, 44, 92, 30));
     Edit3 = Make<QLineEdit>(p, "Edit3", QRect(96, 44, 664, 30));
@@ -134,7 +134,8 @@ void TDIruru::BuildWalletPanel() {
     Label11 = MakeLabel(p, "Label11", QStringLiteral("Transaction ID:"), QRect(0, 326, 150, 30));
     Edit8 = Make<QLineEdit>(p, "Edit8", QRect(156, 326, 500, 30));
     Edit8->setMaxLength(130);
-    ButtonCopyTransactionID = MakeButton(p, "ButtonCopyTransactionID", QStringLiteral("Copy"), QRect(662, 326, 100, 30));
+    ButtonCopyTransactionID =
+        MakeButton(p, "ButtonCopyTransactionID", QStringLiteral("Copy"), QRect(662, 326, 100, 30));
     ButtonCheckStatus = MakeButton(p, "ButtonCheckStatus", QStringLiteral("Check status"), QRect(768, 326, 128, 30));
     StaticTextStatus = MakeLabel(p, "StaticTextStatus", QString(), QRect(156, 364, 500, 26));
     StaticTextStatus->setFont(bold);
@@ -278,9 +279,7 @@ void TDIruru::Edit8Change() {
     WalletHandler([this] { wallet_->SetEdit8(Edit8->text().toStdString()); });
 }
 
-void TDIruru::Edit5KeyPress(QChar& Key) {
-    Key = QChar(zd::wallet::FilterRecipientKey(Key.unicode()));
-}
+void TDIruru::Edit5KeyPress(QChar& Key) { Key = QChar(zd::wallet::FilterRecipientKey(Key.unicode())); }
 
 void TDIruru::Edit6KeyPress(QChar& Key) {
     Key = QChar(zd::wallet::FilterAmountKey(Edit6->text().toStdString(), Key.unicode(), LocaleSeparator()));

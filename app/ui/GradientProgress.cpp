@@ -85,7 +85,8 @@ int TGradientProgress::ProgressWidth(int totalWidth) const {
     // An empty or inverted scale has nothing to fill (it would divide by zero).
     if (totalWidth <= 0 || FMax <= FMin) return 0;
     long long product = static_cast<long long>(FPosition - static_cast<long long>(FMin)) * totalWidth;
-    long double width = RoundHalfEven(static_cast<long double>(product) / static_cast<long double>(FMax - static_cast<long long>(FMin)));
+    long double width = RoundHalfEven(static_cast<long double>(product) /
+                                      static_cast<long double>(FMax - static_cast<long long>(FMin)));
     if (width < 1.0L) return 0;
     return static_cast<int>(width);
 }
@@ -99,7 +100,8 @@ void TGradientProgress::DrawGradient(QPainter& ACanvas) {
     if (progressWidth < 1) return;
     for (int i = 0; i < progressWidth; ++i) {
         double g = totalWidth == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(totalWidth - 1);
-        TColor color = g < 0.5 ? InterpolateColor(clRed, clYellow, g * 2) : InterpolateColor(clYellow, clGreen, (g - 0.5) * 2);
+        TColor color =
+            g < 0.5 ? InterpolateColor(clRed, clYellow, g * 2) : InterpolateColor(clYellow, clGreen, (g - 0.5) * 2);
         ACanvas.fillRect(QRect(i, 0, 1, h), ToQColor(color));
     }
     if (!FProgressText.isEmpty()) {

@@ -63,9 +63,11 @@ QIcon Logo(const QColor& fill, const QString& letter) {
 TImageList MakeKeyFieldImages() {
     TImageList list;
     const QColor slate(0x33, 0x41, 0x55);
-    list.Names = {QStringLiteral("free-icon-eye"), QStringLiteral("free-icon-hide"), QStringLiteral("Copy1"),
-                  QStringLiteral("Copy2"),         QStringLiteral("Eye"),            QStringLiteral("Eye_Hidden")};
-    list.Images = {EyeIcon(false, slate), EyeIcon(true, slate), CopyIcon(slate), CopyIcon(QColor(0x2f, 0xa4, 0xc9)),
+    list.Names = {QStringLiteral("free-icon-eye"), QStringLiteral("free-icon-hide"),
+                  QStringLiteral("Copy1"),         QStringLiteral("Copy2"),
+                  QStringLiteral("Eye"),           QStringLiteral("Eye_Hidden")};
+    list.Images = {EyeIcon(false, slate),     EyeIcon(true, slate),
+                   CopyIcon(slate),           CopyIcon(QColor(0x2f, 0xa4, 0xc9)),
                    EyeIcon(false, Qt::black), EyeIcon(true, Qt::black)};
     return list;
 }
@@ -75,7 +77,8 @@ TImageList MakeChainLogos() {
     list.Names = {QStringLiteral("Bitcoin"), QStringLiteral("unused"), QStringLiteral("Ethereum"),
                   QStringLiteral("Solana"), QStringLiteral("BNB Smart Chain")};
     list.Images = {Logo(QColor(0xf7, 0x93, 0x1a), QStringLiteral("B")), Logo(QColor(0xb0, 0xb8, 0xc0), QString()),
-                   Logo(QColor(0x62, 0x7e, 0xea), QStringLiteral("E")), Logo(QColor(0x99, 0x45, 0xff), QStringLiteral("S")),
+                   Logo(QColor(0x62, 0x7e, 0xea), QStringLiteral("E")),
+                   Logo(QColor(0x99, 0x45, 0xff), QStringLiteral("S")),
                    Logo(QColor(0xf0, 0xb9, 0x0b), QStringLiteral("BNB"))};
     return list;
 }

@@ -64,7 +64,8 @@ void GetNetRND() {
     if (!asked || *asked < kMinKeyCount || *asked > kMaxKeyCount) return;
     const int K = *asked;
 
-    if (!MainWindow() || !FormKeyList || !FormProgress) throw std::logic_error("The windows of the run are not created");
+    if (!MainWindow() || !FormKeyList || !FormProgress)
+        throw std::logic_error("The windows of the run are not created");
     IMainWindow& main = *MainWindow();
     TFormKeyList& list = *FormKeyList;
     TFormProgress& progress = *FormProgress;
@@ -98,8 +99,8 @@ void GetNetRND() {
         for (int p = 1; p <= K; ++p) {
             TGeneratedKey key = hooks.MakeKey ? hooks.MakeKey(run, p, level, pump) : run.MakeKey(p, level, pump);
             list.SetPrivListEntry(p - 1, key.KeyHex);
-            const QString tail = QString::fromStdString(key.KeyHex.size() >= 5 ? key.KeyHex.substr(key.KeyHex.size() - 5)
-                                                                               : key.KeyHex);
+            const QString tail =
+                QString::fromStdString(key.KeyHex.size() >= 5 ? key.KeyHex.substr(key.KeyHex.size() - 5) : key.KeyHex);
             ZeroString(key.KeyHex);
             list.StringGrid1->SetCell(0, p, QLatin1Char('*') + tail);
             list.StringGrid1->SetCell(1, p, CurrentTimeStamp());

@@ -176,12 +176,12 @@ TFormKeyList::TFormKeyList(QWidget* parent)
     SpeedButtonSave = makeButton("SpeedButtonSave", QStringLiteral("Save as File"), 42);
     SpeedButtonSelect = makeButton("SpeedButtonSelect", QStringLiteral("Select Private Key for work with"), 82);
 
-    connect(SpeedButtonCopyList, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButtonCopyListClick(); }); });
+    connect(SpeedButtonCopyList, &QToolButton::clicked, this,
+            [this] { Guarded([this] { SpeedButtonCopyListClick(); }); });
     connect(SpeedButtonSave, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButtonSaveClick(); }); });
     connect(SpeedButtonSelect, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButtonSelectClick(); }); });
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-        Guarded([this] { StringGrid1DblClick(); });
-    });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
+            [this](int, int) { Guarded([this] { StringGrid1DblClick(); }); });
 
     SetStringGrid(0);
 }
@@ -201,7 +201,8 @@ void TFormKeyList::ResetPrivList(int count) {
 }
 
 void TFormKeyList::SetPrivListEntry(int index, const std::string& key) {
-    if (index < 0 || static_cast<size_t>(index) >= PrivList.size()) throw std::out_of_range("Key list index out of range");
+    if (index < 0 || static_cast<size_t>(index) >= PrivList.size())
+        throw std::out_of_range("Key list index out of range");
     std::string& entry = PrivList[static_cast<size_t>(index)];
     ZeroString(entry);
     if (entry.capacity() < kKeyCapacity) entry.reserve(kKeyCapacity);
@@ -391,8 +392,7 @@ void TFormKeyList::StringGrid1DrawCell(QPainter& painter, int ACol, int ARow, co
         TColor colour;
         if (static_cast<long double>(position) < 0.3L)
             colour = InterpolateColorSingle(kBarStart, kBarMiddle, static_cast<float>(position / 0.3L));
-        else
-            colour = InterpolateColorSingle(kBarMiddle, kBarEnd, static_cast<float>((position - 0.3L) / 0.7L));
+        else colour = InterpolateColorSingle(kBarMiddle, kBarEnd, static_cast<float>((position - 0.3L) / 0.7L));
         painter.fillRect(QRect(Rect.left() + x, Rect.top(), 1, Rect.height()), ToQColor(colour));
     }
     painter.setBrush(Qt::NoBrush);

@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QPainterPath>
-#include <QRegion>
 #include <QProgressBar>
+#include <QRegion>
 #include <QVBoxLayout>
 
 TFormProgress* FormProgress = nullptr;

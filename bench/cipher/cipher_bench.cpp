@@ -152,8 +152,9 @@ class RatioReporter : public TTimingReporter {
 public:
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatio ours / ref (time per iteration; ref = OpenSSL for AES, getrandom(2) "
-                    "for random bytes; below 1 is faster)\n");
+        std::printf(
+            "\nRatio ours / ref (time per iteration; ref = OpenSSL for AES, getrandom(2) "
+            "for random bytes; below 1 is faster)\n");
         // "<work>/ours<arg>" against "<work>/ref<arg>".
         PrintRatios(
             [](const std::string& name) {

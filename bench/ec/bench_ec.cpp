@@ -23,7 +23,8 @@ const char* kKeyHex = "C9AFA9D845BA75166B5C215767B1D6934E50C3DB36E89B127B8A622B1
 
 TBytes Hash(uint64_t i) {
     TBytes h(32);
-    for (size_t j = 0; j < 32; ++j) h[j] = static_cast<uint8_t>((i * 0x9E3779B97F4A7C15ull) >> (j % 8 * 8)) ^ static_cast<uint8_t>(j * 37);
+    for (size_t j = 0; j < 32; ++j)
+        h[j] = static_cast<uint8_t>((i * 0x9E3779B97F4A7C15ull) >> (j % 8 * 8)) ^ static_cast<uint8_t>(j * 37);
     return h;
 }
 
@@ -43,7 +44,8 @@ void PublicKey(benchmark::State& state, IX9ECParametersPtr (*registry)(const std
     TBigInteger d = TBigInteger::Create(kKeyHex, 16);
     uint64_t i = 0;
     for (auto _ : state) {
-        auto priv = std::make_shared<TECPrivateKeyParameters>("ECDSA", d.Add(TBigInteger::ValueOf(static_cast<int64_t>(i++))), domain);
+        auto priv = std::make_shared<TECPrivateKeyParameters>(
+            "ECDSA", d.Add(TBigInteger::ValueOf(static_cast<int64_t>(i++))), domain);
         auto pub = TECKeyPairGenerator::GetCorrespondingPublicKey(priv);
         TBytes enc = pub->GetQ()->GetEncoded(false);
         benchmark::DoNotOptimize(enc);

@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
 #include "app/core/RandomBlocks.h"
 #include "bench/support/BenchReporters.h"
+#include "crypto/ec/keygen/KeyGeneration.h"
 #include "crypto/hash/SecureRandom.h"
 
 namespace {
@@ -98,7 +98,6 @@ BENCHMARK(BM_OpenSslPbkdf2)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_RandomPicks)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run10KeysLevel3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslPbkdf2Times10)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 
 }  // namespace
 

@@ -25,8 +25,7 @@ public:
 protected:
     // In run order, prints "  <name> <ratio>" for each run whose reference run
     // referenceOf(name) was timed too; referenceOf returns "" for runs without one.
-    void PrintRatios(const std::function<std::string(const std::string&)>& referenceOf, int nameWidth,
-                     int ratioWidth) {
+    void PrintRatios(const std::function<std::string(const std::string&)>& referenceOf, int nameWidth, int ratioWidth) {
         for (const auto& name : order_) {
             const std::string ref = referenceOf(name);
             if (ref.empty()) continue;

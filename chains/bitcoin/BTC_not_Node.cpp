@@ -90,7 +90,9 @@ TBytes ToLittleEndian(uint64_t Value, int ByteLength) {
     return out;
 }
 
-TBytes ToLittleEndian(uint32_t Value, int ByteLength) { return ToLittleEndian(static_cast<uint64_t>(Value), ByteLength); }
+TBytes ToLittleEndian(uint32_t Value, int ByteLength) {
+    return ToLittleEndian(static_cast<uint64_t>(Value), ByteLength);
+}
 
 TBytes ReverseBytes(const TBytes& Data) { return TBytes(Data.rbegin(), Data.rend()); }
 
@@ -133,8 +135,8 @@ void InsertWitness(TRawTransaction& Tx, int InputIndex, const std::vector<TBytes
 
 // ---- the unsigned transaction -------------------------------------------------------------
 
-std::string GetStrRawTransaction(const std::string& SenderAddress, const std::string& ReceiverAddress,
-                                 double D_amount, double D_Fee, const std::vector<TTxO>& arrTxoUnspent) {
+std::string GetStrRawTransaction(const std::string& SenderAddress, const std::string& ReceiverAddress, double D_amount,
+                                 double D_Fee, const std::vector<TTxO>& arrTxoUnspent) {
     if (arrTxoUnspent.empty()) return "";
     double change = -(D_Fee + D_amount);
     std::vector<TTxInput> inputs;
@@ -264,8 +266,8 @@ TBytes ECDSASign(const TBytes& SigHash, const std::string& PrivateKeyHex) {
     ZeroBytes(keyBytes);
     IX9ECParametersPtr curve = TSecNamedCurves::GetByName("secp256k1");
     if (!curve) throw EBitcoinError("Кривая secp256k1 не найдена.");
-    auto domain = std::make_shared<TECDomainParameters>(curve->GetCurve(), curve->GetG(), curve->GetN(),
-                                                        curve->GetH(), curve->GetSeed());
+    auto domain = std::make_shared<TECDomainParameters>(curve->GetCurve(), curve->GetG(), curve->GetN(), curve->GetH(),
+                                                        curve->GetSeed());
     auto privateKey = std::make_shared<TECPrivateKeyParameters>("ECDSA", d, domain);
     TECDsaSigner signer;  // random nonce: a new secure random source at Init
     signer.Init(true, privateKey);
@@ -281,8 +283,8 @@ TBytes ECDSASign(const TBytes& SigHash, const std::string& PrivateKeyHex) {
 // ---- serialising ----------------------------------------------------------------------------
 
 TBytes SerializeTransaction(const TRawTransaction& Tx) {
-    const bool witness = std::any_of(Tx.Inputs.begin(), Tx.Inputs.end(),
-                                     [](const TTxIn& in) { return !in.Witness.empty(); });
+    const bool witness =
+        std::any_of(Tx.Inputs.begin(), Tx.Inputs.end(), [](const TTxIn& in) { return !in.Witness.empty(); });
     TBytes out = ToLittleEndian(Tx.Version, 4);
     if (witness) {
         out.push_back(0x00);
@@ -324,8 +326,8 @@ std::string GetSignedBTCTransaction(TBtcExplorer& explorer, const std::string& S
     auto show = [&](const std::string& message) {
         if (ShowMessage) ShowMessage(message);
     };
-    if (SenderAddress.size() < 25 || ReceiverAddress.size() < 25 || !(AMount > 0) || !(Fee > 0) ||
-        PubKey.size() < 65 || PrivKey.size() != 64)
+    if (SenderAddress.size() < 25 || ReceiverAddress.size() < 25 || !(AMount > 0) || !(Fee > 0) || PubKey.size() < 65 ||
+        PrivKey.size() != 64)
         return "";
     std::string privateKey = Lower(PrivKey);
     std::string result;

@@ -106,8 +106,8 @@ std::string GetSignedBTCTransaction(TBtcExplorer& explorer, const std::string& S
 // Coin selection in list order and the unsigned transaction (version 2, sequence
 // 0xFFFFFFFD, empty input scripts, lock time 0) as lower-case hex; "" when the list is
 // empty or does not cover amount plus fee. Raises for a bad address or unspent entry.
-std::string GetStrRawTransaction(const std::string& SenderAddress, const std::string& ReceiverAddress,
-                                 double D_amount, double D_Fee, const std::vector<TTxO>& arrTxoUnspent);
+std::string GetStrRawTransaction(const std::string& SenderAddress, const std::string& ReceiverAddress, double D_amount,
+                                 double D_Fee, const std::vector<TTxO>& arrTxoUnspent);
 
 // Reads an unsigned transaction back; each input's Value comes from the list; outputs of
 // value 0 are dropped.

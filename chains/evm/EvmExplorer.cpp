@@ -131,8 +131,8 @@ bool TEvmExplorer::getTxStatus(const std::string& txid) {
 
 std::string TEvmExplorer::nonceQuery(const std::string& address, const std::string& tag) {
     if (!isValidAddress(address)) return std::string();
-    std::optional<zd::Json> answer = Query(
-        {{"module", "proxy"}, {"action", "eth_getTransactionCount"}, {"tag", tag}, {"address", address}});
+    std::optional<zd::Json> answer =
+        Query({{"module", "proxy"}, {"action", "eth_getTransactionCount"}, {"tag", tag}, {"address", address}});
     if (!answer) return std::string();
     return zd::JsonGet(*answer, "result", "-1");
 }
@@ -144,8 +144,8 @@ std::string TEvmExplorer::gasPriceQuery() {
 }
 
 std::optional<TBigAmount> TEvmExplorer::coinBalanceQuery(const std::string& address) {
-    std::optional<zd::Json> answer = Query(
-        {{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
+    std::optional<zd::Json> answer =
+        Query({{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
     if (!answer) return std::nullopt;
     return TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
 }

@@ -72,8 +72,8 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-TNewTokenCheck CheckNewToken(const std::vector<std::string>& lines, const std::string& name,
-                             const std::string& ticker, const std::string& contract) {
+TNewTokenCheck CheckNewToken(const std::vector<std::string>& lines, const std::string& name, const std::string& ticker,
+                             const std::string& contract) {
     std::string n = zd::Trim(name), t = zd::Trim(ticker), c = zd::Trim(contract);
     if (n.empty() || t.empty()) return TNewTokenCheck::NoValues;
     if (c.size() <= 9) return TNewTokenCheck::BadContract;

@@ -63,8 +63,8 @@ std::string LowerAscii(std::string text);
 
 // Checks of a token the user adds, in the order the window makes them.
 enum class TNewTokenCheck { Ok, NoValues, BadContract, Duplicate };
-TNewTokenCheck CheckNewToken(const std::vector<std::string>& lines, const std::string& name,
-                             const std::string& ticker, const std::string& contract);
+TNewTokenCheck CheckNewToken(const std::vector<std::string>& lines, const std::string& name, const std::string& ticker,
+                             const std::string& contract);
 // The message of a refused token: "No values entered", "Check the smart contract
 // address", "This token is already in the list"; empty for Ok.
 std::string NewTokenMessage(TNewTokenCheck check);

@@ -83,8 +83,7 @@ std::string TBscClient::bsc_getTransferTokensTx(const std::string& contractAddre
     if (!evm::Starts0x(nonce)) return std::string();
     int decimals = tokenDecimals(contractAddress);
     if (decimals < 0) return std::string();
-    std::optional<TBigAmount> units =
-        evm::PositiveUnits([&] { return tokenAmountToUnits(amount, decimals); }, outcome);
+    std::optional<TBigAmount> units = evm::PositiveUnits([&] { return tokenAmountToUnits(amount, decimals); }, outcome);
     if (!units) return std::string();
     return evm::TokenTransferDescription(contractAddress, senderAddress, receiverAddress, kTokenGasLimit, gasPrice,
                                          nonce, kChainIdMember, *units);
@@ -97,8 +96,8 @@ std::string TBscClient::bsc_signTransaction_not_Node(const std::string& rawTxStr
     if (!tx) return std::string();
     std::string signedTx;
     // Legacy EIP-155 transaction: the gas price as written.
-    evm::signTransactionLegacy(kChainId, tx->Nonce, tx->Key, evm::TAddress(tx->To.substr(0, 255)), tx->Value,
-                               tx->Data, tx->GasPrice, tx->Gas)
+    evm::signTransactionLegacy(kChainId, tx->Nonce, tx->Key, evm::TAddress(tx->To.substr(0, 255)), tx->Value, tx->Data,
+                               tx->GasPrice, tx->Gas)
         ->ifOk([&](const std::string& text) { signedTx = text; });
     return signedTx;
 }
@@ -114,18 +113,19 @@ std::string TBscClient::SignAndSend(std::string description, const std::string& 
     // No send lock on this chain.
     return evm::SignAndSend(
         *this, std::move(description),
-        [&](const std::string& text) { return bsc_signTransaction_not_Node(text, senderAddress, privateKey); }, outcome);
+        [&](const std::string& text) { return bsc_signTransaction_not_Node(text, senderAddress, privateKey); },
+        outcome);
 }
 
 std::string TBscClient::bsc_sendBNB(const std::string& senderAddress, const std::string& privateKey,
                                     const std::string& receiverAddress, double amount, TSendOutcome* outcome) {
-    return SignAndSend(bsc_getTransferBNBTx(senderAddress, receiverAddress, amount, outcome), senderAddress,
-                       privateKey, outcome);
+    return SignAndSend(bsc_getTransferBNBTx(senderAddress, receiverAddress, amount, outcome), senderAddress, privateKey,
+                       outcome);
 }
 
 std::string TBscClient::bsc_sendTokens(const std::string& contractAddress, const std::string& senderAddress,
-                                       const std::string& privateKey, const std::string& receiverAddress,
-                                       double amount, TSendOutcome* outcome) {
+                                       const std::string& privateKey, const std::string& receiverAddress, double amount,
+                                       TSendOutcome* outcome) {
     return SignAndSend(bsc_getTransferTokensTx(contractAddress, senderAddress, receiverAddress, amount, outcome),
                        senderAddress, privateKey, outcome);
 }

@@ -44,8 +44,8 @@ void CopyCoordinate(const TBigInteger& v, uint8_t* out32) {
 IECPrivateKeyParametersPtr privateKeyFromByteArray(const std::string& algorithm, TKeyType aKeyType,
                                                    const TBytes& aPrivKey) {
     IX9ECParametersPtr curve = RequireCurve(aKeyType);
-    auto domain = std::make_shared<TECDomainParameters>(curve->GetCurve(), curve->GetG(), curve->GetN(),
-                                                        curve->GetH(), curve->GetSeed());
+    auto domain = std::make_shared<TECDomainParameters>(curve->GetCurve(), curve->GetG(), curve->GetN(), curve->GetH(),
+                                                        curve->GetSeed());
     const TBigInteger d = TBigInteger::Create(1, aPrivKey);
     return std::make_shared<TECPrivateKeyParameters>(algorithm, d, domain);
 }
@@ -82,10 +82,8 @@ TECDsaSignature TECDsaSignerEx::GenerateSignature(TKeyType aKeyType, const TByte
     const TBigInteger e = CalculateE(n, msg);
     const TBigInteger d = privateKey->GetD();
 
-    if (FkCalculator->GetIsDeterministic())
-        FkCalculator->Init(n, d, msg);
-    else
-        FkCalculator->Init(n, Frandom);
+    if (FkCalculator->GetIsDeterministic()) FkCalculator->Init(n, d, msg);
+    else FkCalculator->Init(n, Frandom);
 
     std::shared_ptr<IECMultiplier> basePointMultiplier = CreateBasePointMultiplier();
     IECPointPtr G = ec->GetG();

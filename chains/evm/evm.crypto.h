@@ -53,8 +53,8 @@ TECDsaSignature makeCanonical(TKeyType keyType, const TECDsaSignature& signature
 // TECDsaSigner plus a signature with recovery id and low S.
 class TECDsaSignerEx : public TECDsaSigner {
 public:
-    using TECDsaSigner::TECDsaSigner;
     using TECDsaSigner::GenerateSignature;
+    using TECDsaSigner::TECDsaSigner;
 
     // Signs msg (a hash) with the key given to Init(true, ...); the nonce comes from the
     // signer's calculator (deterministic: n, d and msg; random: n and the random

@@ -29,7 +29,7 @@ public:
     // Arguments are numbers and C strings (pass std::string as .c_str()).
     template <typename A, typename... Args>
     TError(const char* format, A arg, Args... args) : FMessage(Format(format, arg, args...)) {
-        static_assert(((std::is_arithmetic_v<A> || std::is_pointer_v<A>) && ... &&
+        static_assert(((std::is_arithmetic_v<A> || std::is_pointer_v<A>)&&... &&
                        (std::is_arithmetic_v<Args> || std::is_pointer_v<Args>)),
                       "TError: printf arguments must be numbers or C strings");
     }

@@ -45,12 +45,9 @@ IResultPtr<TBytes> encodeItem(const TBytes& item) {
 
 IResultPtr<TBytes> encodeItem(const TVariant& item) {
     switch (item.Kind()) {
-        case TVariant::TKind::Empty:
-            return TBytesResult::Ok(TBytes{});
-        case TVariant::TKind::Integer:
-            return encode(static_cast<int32_t>(item.AsInt()));
-        case TVariant::TKind::Text:
-            return encode(item.AsText());
+        case TVariant::TKind::Empty: return TBytesResult::Ok(TBytes{});
+        case TVariant::TKind::Integer: return encode(static_cast<int32_t>(item.AsInt()));
+        case TVariant::TKind::Text: return encode(item.AsText());
         case TVariant::TKind::Array: {
             TBytes joined;
             for (const TVariant& element : item.AsArray()) {
@@ -60,8 +57,7 @@ IResultPtr<TBytes> encodeItem(const TVariant& item) {
             }
             return asList(joined);
         }
-        default:
-            return TBytesResult::Err(TBytes{}, "Cannot RLP-encode item");
+        default: return TBytesResult::Err(TBytes{}, "Cannot RLP-encode item");
     }
 }
 

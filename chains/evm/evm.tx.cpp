@@ -18,7 +18,9 @@ const char* const kBadReceiver = "Address not correct";
 // The amount fields are written with padToEven, so zero becomes "0x" and thus 0x80.
 TElement Amount(const TBigAmount& v) { return TElement(toHex(v, padToEven)); }
 
-TElement UnsignedBytes(const TBigInteger& v) { return TElement(toHex(TBigAmount::FromBigInteger(v).ToBytesUnsigned())); }
+TElement UnsignedBytes(const TBigInteger& v) {
+    return TElement(toHex(TBigAmount::FromBigInteger(v).ToBytesUnsigned()));
+}
 
 TElement UnsignedBytes(uint64_t v) {
     TBytes out;
@@ -39,8 +41,8 @@ IResultPtr<std::string> signTransactionLegacy(uint64_t chainId, const TBigAmount
                                               const TBigAmount& gasPrice, const TBigAmount& gasLimit) {
     if (!isValidAddress(to.Text())) return TTextResult::Err(std::string(), kBadReceiver);
 
-    std::vector<TElement> fields = {Amount(nonce), Amount(gasPrice), Amount(gasLimit), TElement(to.Text()),
-                                    Amount(value), TElement(data)};
+    std::vector<TElement> fields = {Amount(nonce),       Amount(gasPrice), Amount(gasLimit),
+                                    TElement(to.Text()), Amount(value),    TElement(data)};
     std::vector<TElement> unsignedTx = fields;
     unsignedTx.push_back(TElement(static_cast<int64_t>(chainId)));
     unsignedTx.push_back(TElement(int32_t{0}));

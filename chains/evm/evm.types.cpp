@@ -75,8 +75,7 @@ TAddress TAddressHelper::ToChecksum(const TAddress& address) {
         const char c = lower[i];
         if (c >= 'a' && c <= 'f' && HexDigitValue(hash[i]) > 7)
             result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        else
-            result += c;
+        else result += c;
     }
     return TAddress(result);
 }

@@ -20,7 +20,7 @@ public:
 
     TAddress() = default;
     TAddress(const std::string& text) : FText(text.substr(0, MaxLength)) {}  // NOLINT: implicit by design
-    TAddress(const char* text) : TAddress(std::string(text)) {}               // NOLINT
+    TAddress(const char* text) : TAddress(std::string(text)) {}              // NOLINT
 
     const std::string& Text() const { return FText; }
     operator const std::string&() const { return FText; }  // NOLINT

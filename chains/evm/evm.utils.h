@@ -46,9 +46,9 @@ using TElement = std::variant<TOtherKind, int32_t, int64_t, std::string, TVarian
 
 // Options of toHex for an amount.
 enum TToHexOption : unsigned {
-    padToEven = 1,   // an odd number of digits gets a "0" in front
-    zeroAs0x0 = 2,   // zero is written "0" instead of no digits
-    noPrefix = 4,    // no "0x" in front
+    padToEven = 1,  // an odd number of digits gets a "0" in front
+    zeroAs0x0 = 2,  // zero is written "0" instead of no digits
+    noPrefix = 4,   // no "0x" in front
 };
 using TToHexOptions = unsigned;
 

@@ -2,6 +2,4 @@
 
 #include "platform/Base58.h"
 
-std::string EncodeBase58(const TBytes& data) {
-    return zd::Base58Encode(data);
-}
+std::string EncodeBase58(const TBytes& data) { return zd::Base58Encode(data); }

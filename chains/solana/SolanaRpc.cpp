@@ -55,9 +55,7 @@ TSolanaRpcConfig SolanaRpcConfigFromSettings(const zd::Settings& settings) {
     return config;
 }
 
-std::string SolanaBlockhashRequestBody() {
-    return Dump(RequestHead("1", "getLatestBlockhash"));
-}
+std::string SolanaBlockhashRequestBody() { return Dump(RequestHead("1", "getLatestBlockhash")); }
 
 std::string SolanaSendRequestBody(const std::string& signedTx) {
     zd::OrderedJson body = RequestHead(1, "sendTransaction");
@@ -71,15 +69,13 @@ std::string SolanaBalanceRequestBody(const std::string& walletAddress) {
     return SingleParamBody("getBalance", walletAddress);
 }
 
-std::string SolanaTxStatusRequestBody(const std::string& txHash) {
-    return SingleParamBody("getTransaction", txHash);
-}
+std::string SolanaTxStatusRequestBody(const std::string& txHash) { return SingleParamBody("getTransaction", txHash); }
 
 TSolanaRpcClient::TSolanaRpcClient(zd::HttpClient& http, TSolanaRpcConfig config)
     : http_(http), config_(std::move(config)) {}
 
-bool TSolanaRpcClient::HTTPRequest2(const std::string& requestTypeStr, const std::string& URL,
-                                    const std::string& body, std::string& rawAnswer) {
+bool TSolanaRpcClient::HTTPRequest2(const std::string& requestTypeStr, const std::string& URL, const std::string& body,
+                                    std::string& rawAnswer) {
     return zd::HttpRequestText(http_, requestTypeStr, URL, body, rawAnswer);
 }
 

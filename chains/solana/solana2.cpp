@@ -20,8 +20,7 @@ namespace {
 std::string ExceptionClassName(const std::exception& error) {
     const char* mangled = typeid(error).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
@@ -32,15 +31,12 @@ TBytes Decode32(const std::string& text, const char* lengthMessage) {
     return bytes;
 }
 
-void Append(TBytes& out, const TBytes& part) {
-    out.insert(out.end(), part.begin(), part.end());
-}
+void Append(TBytes& out, const TBytes& part) { out.insert(out.end(), part.begin(), part.end()); }
 
 }  // namespace
 
-std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& StrPublicKey,
-                                         std::string& StrAddress, std::string& PrivKeySolana,
-                                         TBytes& BytesPrivKeySolana) {
+std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& StrPublicKey, std::string& StrAddress,
+                                         std::string& PrivKeySolana, TBytes& BytesPrivKeySolana) {
     std::array<uint8_t, kSolanaPublicKeySize> publicKey{};
     std::array<uint8_t, kSolanaSecretKeySize> secretKey{};
     TBytes secret;
@@ -143,8 +139,7 @@ TBytes SignRawTransactionSolana2(const TBytes& MessageBytes, const TBytes& Priva
     TBytes signature(kSolanaSignatureSize);
     static const uint8_t kNoBytes = 0;  // a valid pointer for an empty message
     const uint8_t* message = MessageBytes.empty() ? &kNoBytes : MessageBytes.data();
-    if (crypto_sign_ed25519_detached(signature.data(), nullptr, message, MessageBytes.size(),
-                                     PrivateKey.data()) != 0) {
+    if (crypto_sign_ed25519_detached(signature.data(), nullptr, message, MessageBytes.size(), PrivateKey.data()) != 0) {
         throw ESolanaError("Signature generation failed");
     }
     return ConcatBytes({EncodeCompactU16_2(1), signature, MessageBytes});

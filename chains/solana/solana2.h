@@ -47,9 +47,8 @@ inline constexpr const char* kSolanaSystemProgramId = "1111111111111111111111111
 // Solana" when libsodium reports failure, "Error: " + exception class + ": " + message
 // when anything raises (a seed that is not 32 bytes, libsodium unusable); on any
 // failure the outputs are left unchanged.
-std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& StrPublicKey,
-                                         std::string& StrAddress, std::string& PrivKeySolana,
-                                         TBytes& BytesPrivKeySolana);
+std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& StrPublicKey, std::string& StrAddress,
+                                         std::string& PrivKeySolana, TBytes& BytesPrivKeySolana);
 
 // The bytes of a Base58 text. Raises ESolanaError "Invalid Base58 character" for a
 // character outside the alphabet and "Empty Base58 text" for "".

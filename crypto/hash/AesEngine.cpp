@@ -10,9 +10,7 @@
 namespace {
 
 // Multiplication by x (that is, 2) in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
-constexpr uint8_t XTime(uint8_t a) {
-    return static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0x00));
-}
+constexpr uint8_t XTime(uint8_t a) { return static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0x00)); }
 
 constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
     uint8_t r = 0;
@@ -41,8 +39,8 @@ constexpr std::array<uint8_t, 256> MakeS() {
         uint8_t inv = 0;
         if (x != 0) inv = power[static_cast<size_t>((255 - log[static_cast<size_t>(x)]) % 255)];
         uint8_t b = inv;
-        uint8_t r = static_cast<uint8_t>(b ^ ((b << 1) | (b >> 7)) ^ ((b << 2) | (b >> 6)) ^
-                                         ((b << 3) | (b >> 5)) ^ ((b << 4) | (b >> 4)) ^ 0x63);
+        uint8_t r = static_cast<uint8_t>(b ^ ((b << 1) | (b >> 7)) ^ ((b << 2) | (b >> 6)) ^ ((b << 3) | (b >> 5)) ^
+                                         ((b << 4) | (b >> 4)) ^ 0x63);
         s[static_cast<size_t>(x)] = r;
     }
     return s;
@@ -58,8 +56,7 @@ constexpr std::array<uint8_t, 256> S = MakeS();
 constexpr std::array<uint8_t, 256> Si = MakeSi(S);
 
 // Round constants x^(i) in GF(2^8), in the low byte of a little-endian word.
-constexpr std::array<uint32_t, 10> Rcon = {0x01, 0x02, 0x04, 0x08, 0x10,
-                                           0x20, 0x40, 0x80, 0x1B, 0x36};
+constexpr std::array<uint32_t, 10> Rcon = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
 
 // T0[x]: SubBytes then MixColumns for a byte in row 0; the column's rows are the bytes of
 // the little-endian word: (2s, s, s, 3s).
@@ -77,8 +74,8 @@ constexpr std::array<uint32_t, 256> MakeTinv0() {
     std::array<uint32_t, 256> t{};
     for (size_t x = 0; x < 256; ++x) {
         uint8_t si = Si[x];
-        t[x] = uint32_t(GfMul(si, 14)) | (uint32_t(GfMul(si, 9)) << 8) |
-               (uint32_t(GfMul(si, 13)) << 16) | (uint32_t(GfMul(si, 11)) << 24);
+        t[x] = uint32_t(GfMul(si, 14)) | (uint32_t(GfMul(si, 9)) << 8) | (uint32_t(GfMul(si, 13)) << 16) |
+               (uint32_t(GfMul(si, 11)) << 24);
     }
     return t;
 }
@@ -120,13 +117,12 @@ inline uint32_t Inv_Mcol(uint32_t x) {
 }
 
 inline uint32_t SubWord(uint32_t x) {
-    return uint32_t(S[x & 255]) | (uint32_t(S[(x >> 8) & 255]) << 8) |
-           (uint32_t(S[(x >> 16) & 255]) << 16) | (uint32_t(S[(x >> 24) & 255]) << 24);
+    return uint32_t(S[x & 255]) | (uint32_t(S[(x >> 8) & 255]) << 8) | (uint32_t(S[(x >> 16) & 255]) << 16) |
+           (uint32_t(S[(x >> 24) & 255]) << 24);
 }
 
 inline uint32_t ReadBytesAsUInt32LE(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-           (uint32_t(p[3]) << 24);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 inline void WriteUInt32AsBytesLE(uint32_t v, uint8_t* p) {
@@ -171,8 +167,8 @@ void TAesEngine::WipeWorkingKey() {
 void TAesEngine::Init(bool forEncryption, const ICipherParametersPtr& parameters) {
     auto keyParameter = std::dynamic_pointer_cast<IKeyParameter>(parameters);
     if (!keyParameter)
-        throw EArgumentCryptoException("Invalid Parameter Passed to AES Init - \"" +
-                                       ClassNameOf(parameters.get()) + "\"");
+        throw EArgumentCryptoException("Invalid Parameter Passed to AES Init - \"" + ClassNameOf(parameters.get()) +
+                                       "\"");
     TBytes key = keyParameter->GetKey();
     GenerateWorkingKey(forEncryption, key);
     FforEncryption = forEncryption;
@@ -194,10 +190,8 @@ void TAesEngine::GenerateWorkingKey(bool forEncryption, TBytes& key) {
     for (int i = 0; i < KC; ++i) w[size_t(i)] = ReadBytesAsUInt32LE(key.data() + 4 * i);
     for (int i = KC; i < total; ++i) {
         uint32_t temp = w[size_t(i - 1)];
-        if (i % KC == 0)
-            temp = SubWord(Shift(temp, 8)) ^ Rcon[size_t(i / KC - 1)];
-        else if (KC > 6 && i % KC == 4)
-            temp = SubWord(temp);
+        if (i % KC == 0) temp = SubWord(Shift(temp, 8)) ^ Rcon[size_t(i / KC - 1)];
+        else if (KC > 6 && i % KC == 4) temp = SubWord(temp);
         w[size_t(i)] = w[size_t(i - KC)] ^ temp;
     }
 
@@ -216,8 +210,7 @@ void TAesEngine::GenerateWorkingKey(bool forEncryption, TBytes& key) {
     ZeroBytes(key);
 }
 
-int32_t TAesEngine::ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output,
-                                 int32_t outOff) {
+int32_t TAesEngine::ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output, int32_t outOff) {
     if (FWorkingKey.empty()) throw EInvalidOperationCryptoException("AES Engine not Initialised");
     if (inOff < 0 || static_cast<int64_t>(inOff) + 16 > static_cast<int64_t>(input.size()))
         throw EDataLengthCryptoException("Input Buffer too Short");
@@ -230,10 +223,8 @@ int32_t TAesEngine::ProcessBlock(const TBytes& input, int32_t inOff, TBytes& out
     FC2 = ReadBytesAsUInt32LE(in + 8);
     FC3 = ReadBytesAsUInt32LE(in + 12);
 
-    if (FforEncryption)
-        EncryptBlock();
-    else
-        DecryptBlock();
+    if (FforEncryption) EncryptBlock();
+    else DecryptBlock();
 
     uint8_t* out = output.data() + outOff;
     WriteUInt32AsBytesLE(FC0, out);
@@ -264,14 +255,14 @@ void TAesEngine::EncryptBlock() {
     }
     const auto& k = KW[size_t(FROUNDS)];
     const auto& s = Fstate;
-    FC0 = uint32_t(s[t0 & 255]) ^ (uint32_t(s[(t1 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t2 >> 16) & 255]) << 16) ^ (uint32_t(s[(t3 >> 24) & 255]) << 24) ^ k[0];
-    FC1 = uint32_t(s[t1 & 255]) ^ (uint32_t(s[(t2 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t3 >> 16) & 255]) << 16) ^ (uint32_t(s[(t0 >> 24) & 255]) << 24) ^ k[1];
-    FC2 = uint32_t(s[t2 & 255]) ^ (uint32_t(s[(t3 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t0 >> 16) & 255]) << 16) ^ (uint32_t(s[(t1 >> 24) & 255]) << 24) ^ k[2];
-    FC3 = uint32_t(s[t3 & 255]) ^ (uint32_t(s[(t0 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t1 >> 16) & 255]) << 16) ^ (uint32_t(s[(t2 >> 24) & 255]) << 24) ^ k[3];
+    FC0 = uint32_t(s[t0 & 255]) ^ (uint32_t(s[(t1 >> 8) & 255]) << 8) ^ (uint32_t(s[(t2 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t3 >> 24) & 255]) << 24) ^ k[0];
+    FC1 = uint32_t(s[t1 & 255]) ^ (uint32_t(s[(t2 >> 8) & 255]) << 8) ^ (uint32_t(s[(t3 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t0 >> 24) & 255]) << 24) ^ k[1];
+    FC2 = uint32_t(s[t2 & 255]) ^ (uint32_t(s[(t3 >> 8) & 255]) << 8) ^ (uint32_t(s[(t0 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t1 >> 24) & 255]) << 24) ^ k[2];
+    FC3 = uint32_t(s[t3 & 255]) ^ (uint32_t(s[(t0 >> 8) & 255]) << 8) ^ (uint32_t(s[(t1 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t2 >> 24) & 255]) << 24) ^ k[3];
     r0 = r1 = r2 = r3 = t0 = t1 = t2 = t3 = 0;
 }
 
@@ -282,14 +273,14 @@ void TAesEngine::DecryptBlock() {
     uint32_t r0, r1, r2, r3;
     for (int r = FROUNDS - 1; r >= 1; --r) {
         const auto& k = KW[size_t(r)];
-        r0 = Tinv0[t0 & 255] ^ Shift(Tinv0[(t3 >> 8) & 255], 24) ^
-             Shift(Tinv0[(t2 >> 16) & 255], 16) ^ Shift(Tinv0[(t1 >> 24) & 255], 8) ^ k[0];
-        r1 = Tinv0[t1 & 255] ^ Shift(Tinv0[(t0 >> 8) & 255], 24) ^
-             Shift(Tinv0[(t3 >> 16) & 255], 16) ^ Shift(Tinv0[(t2 >> 24) & 255], 8) ^ k[1];
-        r2 = Tinv0[t2 & 255] ^ Shift(Tinv0[(t1 >> 8) & 255], 24) ^
-             Shift(Tinv0[(t0 >> 16) & 255], 16) ^ Shift(Tinv0[(t3 >> 24) & 255], 8) ^ k[2];
-        r3 = Tinv0[t3 & 255] ^ Shift(Tinv0[(t2 >> 8) & 255], 24) ^
-             Shift(Tinv0[(t1 >> 16) & 255], 16) ^ Shift(Tinv0[(t0 >> 24) & 255], 8) ^ k[3];
+        r0 = Tinv0[t0 & 255] ^ Shift(Tinv0[(t3 >> 8) & 255], 24) ^ Shift(Tinv0[(t2 >> 16) & 255], 16) ^
+             Shift(Tinv0[(t1 >> 24) & 255], 8) ^ k[0];
+        r1 = Tinv0[t1 & 255] ^ Shift(Tinv0[(t0 >> 8) & 255], 24) ^ Shift(Tinv0[(t3 >> 16) & 255], 16) ^
+             Shift(Tinv0[(t2 >> 24) & 255], 8) ^ k[1];
+        r2 = Tinv0[t2 & 255] ^ Shift(Tinv0[(t1 >> 8) & 255], 24) ^ Shift(Tinv0[(t0 >> 16) & 255], 16) ^
+             Shift(Tinv0[(t3 >> 24) & 255], 8) ^ k[2];
+        r3 = Tinv0[t3 & 255] ^ Shift(Tinv0[(t2 >> 8) & 255], 24) ^ Shift(Tinv0[(t1 >> 16) & 255], 16) ^
+             Shift(Tinv0[(t0 >> 24) & 255], 8) ^ k[3];
         t0 = r0;
         t1 = r1;
         t2 = r2;
@@ -297,13 +288,13 @@ void TAesEngine::DecryptBlock() {
     }
     const auto& k = KW[0];
     const auto& s = Fstate;
-    FC0 = uint32_t(s[t0 & 255]) ^ (uint32_t(s[(t3 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t2 >> 16) & 255]) << 16) ^ (uint32_t(s[(t1 >> 24) & 255]) << 24) ^ k[0];
-    FC1 = uint32_t(s[t1 & 255]) ^ (uint32_t(s[(t0 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t3 >> 16) & 255]) << 16) ^ (uint32_t(s[(t2 >> 24) & 255]) << 24) ^ k[1];
-    FC2 = uint32_t(s[t2 & 255]) ^ (uint32_t(s[(t1 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t0 >> 16) & 255]) << 16) ^ (uint32_t(s[(t3 >> 24) & 255]) << 24) ^ k[2];
-    FC3 = uint32_t(s[t3 & 255]) ^ (uint32_t(s[(t2 >> 8) & 255]) << 8) ^
-          (uint32_t(s[(t1 >> 16) & 255]) << 16) ^ (uint32_t(s[(t0 >> 24) & 255]) << 24) ^ k[3];
+    FC0 = uint32_t(s[t0 & 255]) ^ (uint32_t(s[(t3 >> 8) & 255]) << 8) ^ (uint32_t(s[(t2 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t1 >> 24) & 255]) << 24) ^ k[0];
+    FC1 = uint32_t(s[t1 & 255]) ^ (uint32_t(s[(t0 >> 8) & 255]) << 8) ^ (uint32_t(s[(t3 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t2 >> 24) & 255]) << 24) ^ k[1];
+    FC2 = uint32_t(s[t2 & 255]) ^ (uint32_t(s[(t1 >> 8) & 255]) << 8) ^ (uint32_t(s[(t0 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t3 >> 24) & 255]) << 24) ^ k[2];
+    FC3 = uint32_t(s[t3 & 255]) ^ (uint32_t(s[(t2 >> 8) & 255]) << 8) ^ (uint32_t(s[(t1 >> 16) & 255]) << 16) ^
+          (uint32_t(s[(t0 >> 24) & 255]) << 24) ^ k[3];
     r0 = r1 = r2 = r3 = t0 = t1 = t2 = t3 = 0;
 }

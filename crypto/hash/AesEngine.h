@@ -25,8 +25,7 @@ public:
     bool GetIsPartialBlockOkay() const override;
     // parameters must be an IKeyParameter with a 16-, 24- or 32-byte key.
     void Init(bool forEncryption, const ICipherParametersPtr& parameters) override;
-    int32_t ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output,
-                         int32_t outOff) override;
+    int32_t ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output, int32_t outOff) override;
     // Nothing to reset: the engine keeps no chaining state.
     void Reset() override;
     // 16.

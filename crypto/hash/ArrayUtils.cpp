@@ -51,13 +51,10 @@ bool TArrayUtils::AreEqual(const std::vector<uint32_t>& a, const std::vector<uin
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(uint32_t)) == 0);
 }
 
-bool TArrayUtils::NoZeroes(const TBytes& data) {
-    return std::find(data.begin(), data.end(), uint8_t{0}) == data.end();
-}
+bool TArrayUtils::NoZeroes(const TBytes& data) { return std::find(data.begin(), data.end(), uint8_t{0}) == data.end(); }
 
 TBytes TArrayUtils::CopyOfRange(const TBytes& data, int32_t from, int32_t to) {
-    if (to < from)
-        throw EArgumentCryptoException(std::to_string(from) + " \" > \" " + std::to_string(to));
+    if (to < from) throw EArgumentCryptoException(std::to_string(from) + " \" > \" " + std::to_string(to));
     ZD_CHECK(from >= 0);
     TBytes out(static_cast<size_t>(to - from), 0);
     if (static_cast<size_t>(from) < data.size()) {

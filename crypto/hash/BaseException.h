@@ -21,7 +21,7 @@ public:
 
 // ZD_CHECK(condition): throws EAssertionFailure ("Assertion failure") when condition is
 // false, in every build type.
-#define ZD_CHECK(condition)                     \
-    do {                                        \
+#define ZD_CHECK(condition)                          \
+    do {                                             \
         if (!(condition)) throw EAssertionFailure(); \
     } while (0)

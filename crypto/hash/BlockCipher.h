@@ -16,8 +16,7 @@ public:
     virtual bool GetIsPartialBlockOkay() const = 0;
     // Processes the block at input[inOff] into output[outOff]; returns the block size.
     // input and output may be the same array at the same offset.
-    virtual int32_t ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output,
-                                 int32_t outOff) = 0;
+    virtual int32_t ProcessBlock(const TBytes& input, int32_t inOff, TBytes& output, int32_t outOff) = 0;
     virtual void Reset() = 0;
 };
 

@@ -77,8 +77,8 @@ TBytes TBufferedBlockCipher::ProcessByte(uint8_t input) {
     return output;
 }
 
-int32_t TBufferedBlockCipher::ProcessBytes(const TBytes& input, int32_t inOff, int32_t length,
-                                           TBytes& output, int32_t outOff) {
+int32_t TBufferedBlockCipher::ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
+                                           int32_t outOff) {
     if (length < 0) throw EArgumentCryptoException("Can't Have a Negative Input Length!");
     if (length == 0) return 0;
     if (!Fits(input, inOff, length)) throw EDataLengthCryptoException("Input Buffer too Short");
@@ -124,8 +124,7 @@ int32_t TBufferedBlockCipher::DoFinal(TBytes& output, int32_t outOff) {
     int32_t resultLen = 0;
     try {
         if (FbufOff > 0) {
-            if (!Fcipher->GetIsPartialBlockOkay())
-                throw EDataLengthCryptoException("Data not Block Size Aligned");
+            if (!Fcipher->GetIsPartialBlockOkay()) throw EDataLengthCryptoException("Data not Block Size Aligned");
             if (!Fits(output, outOff, FbufOff))
                 throw EOutputLengthCryptoException("Output Buffer too Short for DoFinal()");
             Fcipher->ProcessBlock(Fbuf, 0, Fbuf, 0);

@@ -26,8 +26,7 @@ public:
     TBytes ProcessByte(uint8_t input) override;
     int32_t ProcessByte(uint8_t input, TBytes& output, int32_t outOff) override;
     TBytes ProcessBytes(const TBytes& input, int32_t inOff, int32_t length) override;
-    int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
-                         int32_t outOff) override;
+    int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output, int32_t outOff) override;
     TBytes DoFinal() override;
     TBytes DoFinal(const TBytes& input, int32_t inOff, int32_t length) override;
     int32_t DoFinal(TBytes& output, int32_t outOff) override;

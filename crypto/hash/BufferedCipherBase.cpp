@@ -25,9 +25,7 @@ void TBufferedCipherBase::SetBufferSize(int32_t value) {
 
 TBufferedCipherProgressEvent TBufferedCipherBase::GetOnProgress() const { return FOnProgress; }
 
-void TBufferedCipherBase::SetOnProgress(TBufferedCipherProgressEvent event) {
-    FOnProgress = std::move(event);
-}
+void TBufferedCipherBase::SetOnProgress(TBufferedCipherProgressEvent event) { FOnProgress = std::move(event); }
 
 void TBufferedCipherBase::DoProgress(int64_t total, int64_t processed) {
     if (FOnProgress) FOnProgress(total, processed);
@@ -35,8 +33,8 @@ void TBufferedCipherBase::DoProgress(int64_t total, int64_t processed) {
 
 int32_t TBufferedCipherBase::CopyResult(TBytes& result, TBytes& output, int32_t outOff) {
     TWipeOnExit wipe(result);
-    if (outOff < 0 || static_cast<int64_t>(outOff) + static_cast<int64_t>(result.size()) >
-                          static_cast<int64_t>(output.size()))
+    if (outOff < 0 ||
+        static_cast<int64_t>(outOff) + static_cast<int64_t>(result.size()) > static_cast<int64_t>(output.size()))
         throw EDataLengthCryptoException("Output Buffer too Short");
     std::copy(result.begin(), result.end(), output.begin() + outOff);
     return static_cast<int32_t>(result.size());
@@ -47,8 +45,8 @@ int32_t TBufferedCipherBase::ProcessByte(uint8_t input, TBytes& output, int32_t 
     return CopyResult(result, output, outOff);
 }
 
-int32_t TBufferedCipherBase::ProcessBytes(const TBytes& input, int32_t inOff, int32_t length,
-                                          TBytes& output, int32_t outOff) {
+int32_t TBufferedCipherBase::ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
+                                          int32_t outOff) {
     TBytes result = ProcessBytes(input, inOff, length);
     return CopyResult(result, output, outOff);
 }
@@ -74,29 +72,25 @@ int32_t TBufferedCipherBase::DoFinal(const TBytes& input, TBytes& output, int32_
     return DoFinal(input, 0, static_cast<int32_t>(input.size()), output, outOff);
 }
 
-int32_t TBufferedCipherBase::DoFinal(const TBytes& input, int32_t inOff, int32_t length,
-                                     TBytes& output, int32_t outOff) {
+int32_t TBufferedCipherBase::DoFinal(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
+                                     int32_t outOff) {
     int32_t len = ProcessBytes(input, inOff, length, output, outOff);
     len += DoFinal(output, outOff + len);
     return len;
 }
 
-void TBufferedCipherBase::ProcessStream(std::istream* inputStream, std::ostream* outputStream,
-                                        int64_t length) {
+void TBufferedCipherBase::ProcessStream(std::istream* inputStream, std::ostream* outputStream, int64_t length) {
     ProcessStream(inputStream, 0, outputStream, 0, length);
 }
 
-void TBufferedCipherBase::ProcessStream(std::istream* inputStream, int64_t inPos,
-                                        std::ostream* outputStream, int64_t outPos,
-                                        int64_t length) {
+void TBufferedCipherBase::ProcessStream(std::istream* inputStream, int64_t inPos, std::ostream* outputStream,
+                                        int64_t outPos, int64_t length) {
     if (inPos < 0 || outPos < 0 || length <= 0)
-        throw EIndexOutOfRangeCryptoException(
-            "Stream Position (or Stream Length to Process) Is Out Of Range");
+        throw EIndexOutOfRangeCryptoException("Stream Position (or Stream Length to Process) Is Out Of Range");
     if (!inputStream) throw EStreamCryptoException("Input Stream Is Unassigned");
     if (!outputStream) throw EStreamCryptoException("Output Stream Is Unassigned");
     if (static_cast<const std::ios*>(inputStream) == static_cast<const std::ios*>(outputStream))
-        throw EStreamCryptoException(
-            "Input and Output Streams Must not Point to the Same Stream Instance");
+        throw EStreamCryptoException("Input and Output Streams Must not Point to the Same Stream Instance");
 
     // The input's size; a stream that cannot tell its size counts as empty.
     inputStream->clear();

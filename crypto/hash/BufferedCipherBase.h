@@ -31,26 +31,24 @@ public:
     virtual int32_t GetUpdateOutputSize(int32_t length) const = 0;
 
     // Streams are passed by pointer; nullptr is a missing stream.
-    virtual void ProcessStream(std::istream* inputStream, std::ostream* outputStream,
+    virtual void ProcessStream(std::istream* inputStream, std::ostream* outputStream, int64_t length) = 0;
+    virtual void ProcessStream(std::istream* inputStream, int64_t inPos, std::ostream* outputStream, int64_t outPos,
                                int64_t length) = 0;
-    virtual void ProcessStream(std::istream* inputStream, int64_t inPos,
-                               std::ostream* outputStream, int64_t outPos, int64_t length) = 0;
 
     virtual TBytes ProcessByte(uint8_t input) = 0;
     virtual int32_t ProcessByte(uint8_t input, TBytes& output, int32_t outOff) = 0;
     virtual TBytes ProcessBytes(const TBytes& input) = 0;
     virtual TBytes ProcessBytes(const TBytes& input, int32_t inOff, int32_t length) = 0;
     virtual int32_t ProcessBytes(const TBytes& input, TBytes& output, int32_t outOff) = 0;
-    virtual int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length,
-                                 TBytes& output, int32_t outOff) = 0;
+    virtual int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
+                                 int32_t outOff) = 0;
 
     virtual TBytes DoFinal() = 0;
     virtual TBytes DoFinal(const TBytes& input) = 0;
     virtual TBytes DoFinal(const TBytes& input, int32_t inOff, int32_t length) = 0;
     virtual int32_t DoFinal(TBytes& output, int32_t outOff) = 0;
     virtual int32_t DoFinal(const TBytes& input, TBytes& output, int32_t outOff) = 0;
-    virtual int32_t DoFinal(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
-                            int32_t outOff) = 0;
+    virtual int32_t DoFinal(const TBytes& input, int32_t inOff, int32_t length, TBytes& output, int32_t outOff) = 0;
 
     virtual void Reset() = 0;
 };
@@ -67,15 +65,13 @@ public:
     TBufferedCipherProgressEvent GetOnProgress() const override;
     void SetOnProgress(TBufferedCipherProgressEvent event) override;
 
-    void ProcessStream(std::istream* inputStream, std::ostream* outputStream,
+    void ProcessStream(std::istream* inputStream, std::ostream* outputStream, int64_t length) override;
+    void ProcessStream(std::istream* inputStream, int64_t inPos, std::ostream* outputStream, int64_t outPos,
                        int64_t length) override;
-    void ProcessStream(std::istream* inputStream, int64_t inPos, std::ostream* outputStream,
-                       int64_t outPos, int64_t length) override;
 
     // Writing forms built on the allocating ones; a concrete driver replaces them.
     int32_t ProcessByte(uint8_t input, TBytes& output, int32_t outOff) override;
-    int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
-                         int32_t outOff) override;
+    int32_t ProcessBytes(const TBytes& input, int32_t inOff, int32_t length, TBytes& output, int32_t outOff) override;
     int32_t DoFinal(TBytes& output, int32_t outOff) override;
 
     // Whole-array forms.
@@ -84,8 +80,7 @@ public:
     TBytes DoFinal(const TBytes& input) override;
     int32_t DoFinal(const TBytes& input, TBytes& output, int32_t outOff) override;
     // ProcessBytes, then DoFinal into the rest of output; returns the sum.
-    int32_t DoFinal(const TBytes& input, int32_t inOff, int32_t length, TBytes& output,
-                    int32_t outOff) override;
+    int32_t DoFinal(const TBytes& input, int32_t inOff, int32_t length, TBytes& output, int32_t outOff) override;
 
     using IBufferedCipher::DoFinal;
     using IBufferedCipher::ProcessByte;

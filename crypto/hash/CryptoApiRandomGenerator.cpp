@@ -5,13 +5,10 @@
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/RandomGeneratorChecks.h"
 
-TCryptoApiRandomGenerator::TCryptoApiRandomGenerator()
-    : FrndProv(TRandomNumberGenerator::CreateRNG()) {}
+TCryptoApiRandomGenerator::TCryptoApiRandomGenerator() : FrndProv(TRandomNumberGenerator::CreateRNG()) {}
 
-TCryptoApiRandomGenerator::TCryptoApiRandomGenerator(IRandomNumberGeneratorPtr rng)
-    : FrndProv(std::move(rng)) {
-    if (!FrndProv)
-        throw EArgumentNilCryptoException("Random Number Generator Cannot be Nil");
+TCryptoApiRandomGenerator::TCryptoApiRandomGenerator(IRandomNumberGeneratorPtr rng) : FrndProv(std::move(rng)) {
+    if (!FrndProv) throw EArgumentNilCryptoException("Random Number Generator Cannot be Nil");
 }
 
 void TCryptoApiRandomGenerator::AddSeedMaterial(const TBytes&) {}

@@ -8,10 +8,10 @@ public:
     explicit ECryptoException(const std::string& message) : EBaseException(message) {}
 };
 
-#define ZD_DECLARE_CRYPTO_EXCEPTION(Name, Parent)                          \
-    class Name : public Parent {                                           \
-    public:                                                                \
-        explicit Name(const std::string& message) : Parent(message) {}     \
+#define ZD_DECLARE_CRYPTO_EXCEPTION(Name, Parent)                      \
+    class Name : public Parent {                                       \
+    public:                                                            \
+        explicit Name(const std::string& message) : Parent(message) {} \
     };
 
 // An argument with a wrong value: bad offset or length, bounds in the wrong order,

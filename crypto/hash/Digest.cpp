@@ -29,7 +29,8 @@ void TDigest::BlockUpdate(const TBytes& input, int32_t inOff, int32_t len) { FHa
 int32_t TDigest::DoFinal(TBytes& output, int32_t outOff) {
     ZD_CHECK(outOff >= 0);
     const int32_t size = GetDigestSize();
-    if (static_cast<int64_t>(output.size()) - outOff < size) throw EDataLengthCryptoException("Output Buffer Too Short");
+    if (static_cast<int64_t>(output.size()) - outOff < size)
+        throw EDataLengthCryptoException("Output Buffer Too Short");
     TBytes result = FHash->TransformFinal()->GetBytes();
     ZD_CHECK(static_cast<int32_t>(result.size()) == size);
     std::memcpy(output.data() + outOff, result.data(), result.size());

@@ -59,9 +59,7 @@ void TDigestRandomGenerator::GenerateState() {
     if (FstateCounter % kCycleCount == 0) CycleSeed();
 }
 
-void TDigestRandomGenerator::NextBytes(TBytes& bytes) {
-    NextBytes(bytes, 0, static_cast<int32_t>(bytes.size()));
-}
+void TDigestRandomGenerator::NextBytes(TBytes& bytes) { NextBytes(bytes, 0, static_cast<int32_t>(bytes.size())); }
 
 void TDigestRandomGenerator::NextBytes(TBytes& bytes, int32_t start, int32_t len) {
     CheckRandomRange(bytes, start, len);

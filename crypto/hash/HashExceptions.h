@@ -8,9 +8,9 @@ public:
     explicit EHashException(const std::string& message) : EBaseException(message) {}
 };
 
-#define ZD_DECLARE_HASH_EXCEPTION(Name)                                     \
-    class Name : public EHashException {                                    \
-    public:                                                                 \
+#define ZD_DECLARE_HASH_EXCEPTION(Name)                                        \
+    class Name : public EHashException {                                       \
+    public:                                                                    \
         explicit Name(const std::string& message) : EHashException(message) {} \
     };
 

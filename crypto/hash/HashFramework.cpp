@@ -37,11 +37,22 @@ public:
             uint8_t c = static_cast<uint8_t>(text[i]);
             uint32_t cp;
             size_t extra;
-            if (c < 0x80) { cp = c; extra = 0; }
-            else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-            else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-            else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-            else { bad(); return out; }
+            if (c < 0x80) {
+                cp = c;
+                extra = 0;
+            } else if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F;
+                extra = 1;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F;
+                extra = 2;
+            } else if ((c & 0xF8) == 0xF0) {
+                cp = c & 0x07;
+                extra = 3;
+            } else {
+                bad();
+                return out;
+            }
             if (extra > 0 && i + extra >= text.size()) bad();
             for (size_t k = 1; k <= extra; ++k) {
                 uint8_t cc = static_cast<uint8_t>(text[i + k]);
@@ -77,8 +88,7 @@ THashResult::THashResult(TBytes hash) : FHash(std::move(hash)) {}
 
 THashResult::THashResult(uint8_t value) : FHash{value} {}
 
-THashResult::THashResult(uint16_t value)
-    : FHash{static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)} {}
+THashResult::THashResult(uint16_t value) : FHash{static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)} {}
 
 THashResult::THashResult(uint32_t value) : FHash(4) {
     for (int i = 0; i < 4; ++i) FHash[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -95,8 +105,7 @@ TBytes THashResult::GetBytes() const { return FHash; }
 void THashResult::CheckSize(size_t required) const {
     if (FHash.size() != required) {
         throw EInvalidOperationHashException("The size of the byte array (" + std::to_string(FHash.size()) +
-                                             ") and integer type (" + std::to_string(required) +
-                                             ") have to match.");
+                                             ") and integer type (" + std::to_string(required) + ") have to match.");
     }
 }
 
@@ -269,8 +278,7 @@ void THash::TransformStream(std::istream* stream, int64_t length) {
         total += static_cast<int64_t>(got);
         if (got < want) {
             stream->clear();
-            if (length > -1 && total < length)
-                throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
+            if (length > -1 && total < length) throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
             break;
         }
     }
@@ -350,8 +358,8 @@ bool THashBuffer::Feed(const uint8_t* data, int32_t dataLength, int32_t length) 
     return IsFull();
 }
 
-bool THashBuffer::Feed(const uint8_t* data, int32_t dataLength, uint64_t& processedBytesCount,
-                       int32_t& length, int32_t& startIndex) {
+bool THashBuffer::Feed(const uint8_t* data, int32_t dataLength, uint64_t& processedBytesCount, int32_t& length,
+                       int32_t& startIndex) {
     if (dataLength == 0 || length == 0) return false;
     ZD_CHECK(data != nullptr && startIndex >= 0 && length > 0 &&
              static_cast<int64_t>(startIndex) + length <= dataLength);
@@ -411,8 +419,7 @@ void TBlockHash::Initialize() {
 }
 
 void TBlockHash::TransformBytes(const TBytes& data, int32_t index, int32_t length) {
-    ZD_CHECK(index >= 0 && length >= 0 &&
-             static_cast<uint64_t>(index) + static_cast<uint64_t>(length) <= data.size());
+    ZD_CHECK(index >= 0 && length >= 0 && static_cast<uint64_t>(index) + static_cast<uint64_t>(length) <= data.size());
     TransformRaw(data.data() + index, static_cast<size_t>(length));
 }
 

@@ -167,8 +167,8 @@ public:
     bool Feed(const uint8_t* data, int32_t dataLength, int32_t length);
     // As above from data[startIndex]; advances startIndex, reduces length and adds the
     // copied count to processedBytesCount.
-    bool Feed(const uint8_t* data, int32_t dataLength, uint64_t& processedBytesCount,
-              int32_t& length, int32_t& startIndex);
+    bool Feed(const uint8_t* data, int32_t dataLength, uint64_t& processedBytesCount, int32_t& length,
+              int32_t& startIndex);
     // The whole (full) buffer; position back to 0.
     const TBytes& GetBytes();
     // Zeroes the unused tail, position back to 0, returns the buffer.

@@ -92,8 +92,7 @@ void THMACNotBuildInAdapter::Initialize() {
 }
 
 void THMACNotBuildInAdapter::TransformBytes(const TBytes& data, int32_t index, int32_t length) {
-    ZD_CHECK(index >= 0 && length >= 0 &&
-             static_cast<uint64_t>(index) + static_cast<uint64_t>(length) <= data.size());
+    ZD_CHECK(index >= 0 && length >= 0 && static_cast<uint64_t>(index) + static_cast<uint64_t>(length) <= data.size());
     FHash->TransformBytes(data, index, length);
 }
 

@@ -5,11 +5,10 @@
 namespace {
 
 constexpr uint64_t kRoundConstants[24] = {
-    0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808aULL, 0x8000000080008000ULL,
-    0x000000000000808bULL, 0x0000000080000001ULL, 0x8000000080008081ULL, 0x8000000000008009ULL,
-    0x000000000000008aULL, 0x0000000000000088ULL, 0x0000000080008009ULL, 0x000000008000000aULL,
-    0x000000008000808bULL, 0x800000000000008bULL, 0x8000000000008089ULL, 0x8000000000008003ULL,
-    0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800aULL, 0x800000008000000aULL,
+    0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808aULL, 0x8000000080008000ULL, 0x000000000000808bULL,
+    0x0000000080000001ULL, 0x8000000080008081ULL, 0x8000000000008009ULL, 0x000000000000008aULL, 0x0000000000000088ULL,
+    0x0000000080008009ULL, 0x000000008000000aULL, 0x000000008000808bULL, 0x800000000000008bULL, 0x8000000000008089ULL,
+    0x8000000000008003ULL, 0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800aULL, 0x800000008000000aULL,
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL};
 
 inline uint64_t Rotl64(uint64_t x, int n) { return (x << n) | (x >> (64 - n)); }
@@ -50,8 +49,8 @@ void KeccakF1600(uint64_t st[25]) {
     uint64_t a22 = st[22];
     uint64_t a23 = st[23];
     uint64_t a24 = st[24];
-    uint64_t b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20,
-        b21, b22, b23, b24;
+    uint64_t b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20, b21, b22,
+        b23, b24;
     uint64_t c0, c1, c2, c3, c4, d0, d1, d2, d3, d4;
     for (int round = 0; round < 24; ++round) {
         c0 = a0 ^ a5 ^ a10 ^ a15 ^ a20;
@@ -174,7 +173,8 @@ void TSHA3::Finish() {
 
 void TSHA3::GetResultInto(uint8_t* out) {
     const int32_t size = GetHashSize();
-    for (int32_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(FState[static_cast<size_t>(i / 8)] >> (8 * (i % 8)));
+    for (int32_t i = 0; i < size; ++i)
+        out[i] = static_cast<uint8_t>(FState[static_cast<size_t>(i / 8)] >> (8 * (i % 8)));
 }
 
 void TSHA3::AssignChainingState(const TBlockHash& other) { FState = static_cast<const TSHA3&>(other).FState; }

@@ -7,8 +7,7 @@ std::atomic<bool> TOSRandom::FIsGetRandomSupportedOnOS{false};
 std::atomic<bool> TOSRandom::FIsDevURandomSupportedOnOS{false};
 
 namespace {
-const char* const kOSRandomError =
-    "An Error Occured while generating random data using MS Windows Cryptography API.";
+const char* const kOSRandomError = "An Error Occured while generating random data using MS Windows Cryptography API.";
 }
 
 void TOSRandom::Boot() {
@@ -45,18 +44,14 @@ void TOSRandom::GetNonZeroBytes(TBytes& data) {
     ZeroBytes(fresh);
 }
 
-IRandomNumberGeneratorPtr TRandomNumberGenerator::CreateRNG() {
-    return std::make_shared<TOSRandomNumberGenerator>();
-}
+IRandomNumberGeneratorPtr TRandomNumberGenerator::CreateRNG() { return std::make_shared<TOSRandomNumberGenerator>(); }
 
 void TOSRandomNumberGenerator::GetBytes(TBytes& data) {
-    if (data.empty())
-        throw EArgumentNilCryptoException("Random Number Generator Output Buffer Cannot Be Nil");
+    if (data.empty()) throw EArgumentNilCryptoException("Random Number Generator Output Buffer Cannot Be Nil");
     TOSRandom::GetBytes(data);
 }
 
 void TOSRandomNumberGenerator::GetNonZeroBytes(TBytes& data) {
-    if (data.empty())
-        throw EArgumentNilCryptoException("Random Number Generator Output Buffer Cannot Be Nil");
+    if (data.empty()) throw EArgumentNilCryptoException("Random Number Generator Output Buffer Cannot Be Nil");
     TOSRandom::GetNonZeroBytes(data);
 }

@@ -1,8 +1,8 @@
 #include "crypto/hash/SecureRandom.h"
 
+#include <sys/time.h>
 #include <algorithm>
 #include <ctime>
-#include <sys/time.h>
 
 #include "crypto/hash/CryptoApiRandomGenerator.h"
 #include "crypto/hash/CryptoExceptions.h"
@@ -62,8 +62,7 @@ void TSecureRandom::Boot() {
     std::call_once(gBootOnce, [] {
         auto* state = new TClassState();
         state->FCounter = TTimes::NanoTime();
-        state->Fmaster =
-            std::make_shared<TSecureRandom>(std::make_shared<TCryptoApiRandomGenerator>());
+        state->Fmaster = std::make_shared<TSecureRandom>(std::make_shared<TCryptoApiRandomGenerator>());
         TOSRandom::Boot();
         gState = state;
     });
@@ -121,15 +120,12 @@ void TSecureRandom::SetSeed(int64_t seed) { Fgenerator->AddSeedMaterial(seed); }
 
 void TSecureRandom::NextBytes(TBytes& buf) { Fgenerator->NextBytes(buf); }
 
-void TSecureRandom::NextBytes(TBytes& buf, int32_t off, int32_t len) {
-    Fgenerator->NextBytes(buf, off, len);
-}
+void TSecureRandom::NextBytes(TBytes& buf, int32_t off, int32_t len) { Fgenerator->NextBytes(buf, off, len); }
 
 int32_t TSecureRandom::NextInt32() {
     TBytes b(4);
     NextBytes(b);
-    const uint32_t v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) |
-                       uint32_t(b[3]);
+    const uint32_t v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
     ZeroBytes(b);
     return static_cast<int32_t>(v);
 }
@@ -148,8 +144,7 @@ double TSecureRandom::NextDouble() {
 int32_t TSecureRandom::Next() { return NextInt32() & 0x7FFFFFFF; }
 
 int32_t TSecureRandom::Next(int32_t maxValue) {
-    if (maxValue < 0)
-        throw EArgumentOutOfRangeCryptoException("Cannot be Negative  \"maxValue\"");
+    if (maxValue < 0) throw EArgumentOutOfRangeCryptoException("Cannot be Negative  \"maxValue\"");
     if (maxValue < 2) return 0;
     const uint32_t bound = static_cast<uint32_t>(maxValue);
     if ((bound & (bound - 1)) == 0) {
@@ -169,10 +164,8 @@ int32_t TSecureRandom::Next(int32_t maxValue) {
 
 int32_t TSecureRandom::Next(int32_t minValue, int32_t maxValue) {
     if (minValue == maxValue) return minValue;
-    if (minValue > maxValue)
-        throw EArgumentCryptoException("maxValue Cannot be Less Than minValue");
-    const int32_t diff =
-        static_cast<int32_t>(static_cast<uint32_t>(maxValue) - static_cast<uint32_t>(minValue));
+    if (minValue > maxValue) throw EArgumentCryptoException("maxValue Cannot be Less Than minValue");
+    const int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(maxValue) - static_cast<uint32_t>(minValue));
     if (diff > 0) return minValue + Next(diff);
     // The span exceeds the positive range: draw full 32-bit values until one fits.
     for (;;) {

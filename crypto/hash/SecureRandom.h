@@ -27,8 +27,8 @@ public:
 
 class ISecureRandom : public IRandom {
 public:
-    using IRandom::NextBytes;
     using IRandom::Next;
+    using IRandom::NextBytes;
     // length bytes straight from the operating system (not from this instance).
     virtual TBytes GenerateSeed(int32_t length) = 0;
     virtual void SetSeed(const TBytes& seed) = 0;

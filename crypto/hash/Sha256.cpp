@@ -45,17 +45,16 @@ inline void StoreBE32(uint8_t* p, uint32_t v) {
 #define ZD_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 
 // One round; w is the schedule word of round i.
-#define ZD_ROUND(a, b, c, d, e, f, g, h, i, w)                    \
-    do {                                                          \
+#define ZD_ROUND(a, b, c, d, e, f, g, h, i, w)                       \
+    do {                                                             \
         uint32_t t1 = h + ZD_S1(e) + ZD_CH(e, f, g) + K256[i] + (w); \
-        uint32_t t2 = ZD_S0(a) + ZD_MAJ(a, b, c);                 \
-        d += t1;                                                  \
-        h = t1 + t2;                                              \
+        uint32_t t2 = ZD_S0(a) + ZD_MAJ(a, b, c);                    \
+        d += t1;                                                     \
+        h = t1 + t2;                                                 \
     } while (0)
 
 // Schedule word of round i >= 16 in the rolling 16-word window.
-#define ZD_W(i) \
-    (W[(i) & 15] += ZD_s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + ZD_s0(W[((i) - 15) & 15]))
+#define ZD_W(i) (W[(i)&15] += ZD_s1(W[((i)-2) & 15]) + W[((i)-7) & 15] + ZD_s0(W[((i)-15) & 15]))
 
 #define ZD_EIGHT_ROUNDS(i, WORD)                              \
     ZD_ROUND(a, b, c, d, e, f, g, h, (i) + 0, WORD((i) + 0)); \
@@ -82,16 +81,16 @@ bool DetectShaNi() {
 }
 
 __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNiImpl(uint32_t state[8], const uint8_t* data,
-                                                                    size_t count) {
+                                                                   size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
 
     // Load the state as ABEF / CDGH, the layout the SHA instructions use.
     __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));     // DCBA
     __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));  // HGFE
-    tmp = _mm_shuffle_epi32(tmp, 0xB1);                                               // CDAB
-    state1 = _mm_shuffle_epi32(state1, 0x1B);                                         // EFGH
-    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                                 // ABEF
-    state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                      // CDGH
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);                                             // CDAB
+    state1 = _mm_shuffle_epi32(state1, 0x1B);                                       // EFGH
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                               // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                    // CDGH
 
     while (count-- > 0) {
         const __m128i abefSave = state0;
@@ -101,35 +100,45 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNiImpl(uint32_t stat
         __m128i m2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 32)), byteSwap);
         __m128i m3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 48)), byteSwap);
 
-#define ZD_SHANI_ROUNDS4(msg, g)                                                                    \
-    do {                                                                                            \
+#define ZD_SHANI_ROUNDS4(msg, g)                                                                           \
+    do {                                                                                                   \
         __m128i wk = _mm_add_epi32(msg, _mm_load_si128(reinterpret_cast<const __m128i*>(&K256[4 * (g)]))); \
-        state1 = _mm_sha256rnds2_epu32(state1, state0, wk);                                         \
-        wk = _mm_shuffle_epi32(wk, 0x0E);                                                           \
-        state0 = _mm_sha256rnds2_epu32(state0, state1, wk);                                         \
+        state1 = _mm_sha256rnds2_epu32(state1, state0, wk);                                                \
+        wk = _mm_shuffle_epi32(wk, 0x0E);                                                                  \
+        state0 = _mm_sha256rnds2_epu32(state0, state1, wk);                                                \
     } while (0)
         // Next message group from the four before it: msgA (g-4), msgB (g-3), msgC (g-2), msgD (g-1).
-#define ZD_SHANI_SCHEDULE(msgA, msgB, msgC, msgD)                                                   \
-    msgA = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(msgA, msgB),                    \
-                                              _mm_alignr_epi8(msgD, msgC, 4)),                       \
-                                msgD)
+#define ZD_SHANI_SCHEDULE(msgA, msgB, msgC, msgD) \
+    msgA = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(msgA, msgB), _mm_alignr_epi8(msgD, msgC, 4)), msgD)
 
         ZD_SHANI_ROUNDS4(m0, 0);
         ZD_SHANI_ROUNDS4(m1, 1);
         ZD_SHANI_ROUNDS4(m2, 2);
         ZD_SHANI_ROUNDS4(m3, 3);
-        ZD_SHANI_SCHEDULE(m0, m1, m2, m3); ZD_SHANI_ROUNDS4(m0, 4);
-        ZD_SHANI_SCHEDULE(m1, m2, m3, m0); ZD_SHANI_ROUNDS4(m1, 5);
-        ZD_SHANI_SCHEDULE(m2, m3, m0, m1); ZD_SHANI_ROUNDS4(m2, 6);
-        ZD_SHANI_SCHEDULE(m3, m0, m1, m2); ZD_SHANI_ROUNDS4(m3, 7);
-        ZD_SHANI_SCHEDULE(m0, m1, m2, m3); ZD_SHANI_ROUNDS4(m0, 8);
-        ZD_SHANI_SCHEDULE(m1, m2, m3, m0); ZD_SHANI_ROUNDS4(m1, 9);
-        ZD_SHANI_SCHEDULE(m2, m3, m0, m1); ZD_SHANI_ROUNDS4(m2, 10);
-        ZD_SHANI_SCHEDULE(m3, m0, m1, m2); ZD_SHANI_ROUNDS4(m3, 11);
-        ZD_SHANI_SCHEDULE(m0, m1, m2, m3); ZD_SHANI_ROUNDS4(m0, 12);
-        ZD_SHANI_SCHEDULE(m1, m2, m3, m0); ZD_SHANI_ROUNDS4(m1, 13);
-        ZD_SHANI_SCHEDULE(m2, m3, m0, m1); ZD_SHANI_ROUNDS4(m2, 14);
-        ZD_SHANI_SCHEDULE(m3, m0, m1, m2); ZD_SHANI_ROUNDS4(m3, 15);
+        ZD_SHANI_SCHEDULE(m0, m1, m2, m3);
+        ZD_SHANI_ROUNDS4(m0, 4);
+        ZD_SHANI_SCHEDULE(m1, m2, m3, m0);
+        ZD_SHANI_ROUNDS4(m1, 5);
+        ZD_SHANI_SCHEDULE(m2, m3, m0, m1);
+        ZD_SHANI_ROUNDS4(m2, 6);
+        ZD_SHANI_SCHEDULE(m3, m0, m1, m2);
+        ZD_SHANI_ROUNDS4(m3, 7);
+        ZD_SHANI_SCHEDULE(m0, m1, m2, m3);
+        ZD_SHANI_ROUNDS4(m0, 8);
+        ZD_SHANI_SCHEDULE(m1, m2, m3, m0);
+        ZD_SHANI_ROUNDS4(m1, 9);
+        ZD_SHANI_SCHEDULE(m2, m3, m0, m1);
+        ZD_SHANI_ROUNDS4(m2, 10);
+        ZD_SHANI_SCHEDULE(m3, m0, m1, m2);
+        ZD_SHANI_ROUNDS4(m3, 11);
+        ZD_SHANI_SCHEDULE(m0, m1, m2, m3);
+        ZD_SHANI_ROUNDS4(m0, 12);
+        ZD_SHANI_SCHEDULE(m1, m2, m3, m0);
+        ZD_SHANI_ROUNDS4(m1, 13);
+        ZD_SHANI_SCHEDULE(m2, m3, m0, m1);
+        ZD_SHANI_ROUNDS4(m2, 14);
+        ZD_SHANI_SCHEDULE(m3, m0, m1, m2);
+        ZD_SHANI_ROUNDS4(m3, 15);
 #undef ZD_SHANI_ROUNDS4
 #undef ZD_SHANI_SCHEDULE
 
@@ -138,10 +147,10 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNiImpl(uint32_t stat
         data += 64;
     }
 
-    tmp = _mm_shuffle_epi32(state0, 0x1B);       // FEBA
-    state1 = _mm_shuffle_epi32(state1, 0xB1);    // DCHG
-    state0 = _mm_blend_epi16(tmp, state1, 0xF0); // DCBA
-    state1 = _mm_alignr_epi8(state1, tmp, 8);    // HGFE
+    tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
 }
@@ -208,7 +217,9 @@ void Sha256CompressShaNi(uint32_t state[8], const uint8_t* data, size_t count) {
 
 bool Sha256ShaNiAvailable() { return ShaNiAvailableNow(); }
 
-TSha256Engine Sha256ActiveEngine() { return static_cast<TSha256Engine>(EngineSetting().load(std::memory_order_relaxed)); }
+TSha256Engine Sha256ActiveEngine() {
+    return static_cast<TSha256Engine>(EngineSetting().load(std::memory_order_relaxed));
+}
 
 void Sha256SelectEngine(TSha256Engine engine) {
     if (engine == TSha256Engine::ShaNi) ZD_CHECK(ShaNiAvailableNow());

@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -134,11 +134,11 @@ void TComTimeouts::Assign(const TComTimeouts& source) {
     Changed();
 }
 
-#define ZD_TIMEOUT_SETTER(Name, Field) \
+#define ZD_TIMEOUT_SETTER(Name, Field)   \
     void TComTimeouts::Name(int value) { \
-        if (Field == value) return; \
-        Field = value; \
-        Changed(); \
+        if (Field == value) return;      \
+        Field = value;                   \
+        Changed();                       \
     }
 ZD_TIMEOUT_SETTER(SetReadInterval, FReadInterval)
 ZD_TIMEOUT_SETTER(SetReadTotalMultiplier, FReadTotalM)
@@ -596,7 +596,8 @@ int TBComPort::Write(const void* Buffer, int Count) {
 int TBComPort::WriteAsync(const void* Buffer, int Count, PAsync AsyncPtr) {
     CheckAsync(AsyncPtr);
     AsyncPtr->Kind = okWrite;
-    AsyncPtr->Data.assign(static_cast<const uint8_t*>(Buffer), static_cast<const uint8_t*>(Buffer) + std::max(Count, 0));
+    AsyncPtr->Data.assign(static_cast<const uint8_t*>(Buffer),
+                          static_cast<const uint8_t*>(Buffer) + std::max(Count, 0));
     AsyncPtr->Size = static_cast<int>(AsyncPtr->Data.size());
     AsyncPtr->Started = true;
     AsyncPtr->Transferred = WriteAll(AsyncPtr->Data.data(), AsyncPtr->Size);

@@ -21,8 +21,22 @@
 #include "platform/Bytes.h"
 
 enum TBaudRate {
-    br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
-    br56000, br57600, br115200, br128000, br256000, br921600
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200,
+    br128000,
+    br256000,
+    br921600
 };
 enum TByteSize { bs5, bs6, bs7, bs8 };
 enum TParity { paNone, paOdd, paEven, paMark, paSpace };

@@ -98,8 +98,8 @@ void TDeviceReceiver::Reset() {
 TDeviceReceiver::~TDeviceReceiver() { ZeroBytes(MS); }
 
 std::filesystem::path WriteRandomByteFile(const TBytes& bytes, const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder.empty() ? std::filesystem::path(kRandomByteFileName)
-                                                      : folder / kRandomByteFileName;
+    const std::filesystem::path file =
+        folder.empty() ? std::filesystem::path(kRandomByteFileName) : folder / kRandomByteFileName;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out) out.flush();

@@ -58,10 +58,10 @@ enum class TRxKind {
 
 struct TRxResult {
     TRxKind Kind = TRxKind::Ignored;
-    size_t Collected = 0;  // bytes of the run so far (stream mode)
-    bool FileMode = false; // StreamComplete: the run goes to "RandomByte.dat"
-    TBytes Stream;         // StreamComplete: the run's bytes (moved out of the collector)
-    TKeyReply Reply;       // KeyReply
+    size_t Collected = 0;   // bytes of the run so far (stream mode)
+    bool FileMode = false;  // StreamComplete: the run goes to "RandomByte.dat"
+    TBytes Stream;          // StreamComplete: the run's bytes (moved out of the collector)
+    TKeyReply Reply;        // KeyReply
 };
 
 // The state of the device link between reads: stream mode, file mode and the bytes of

@@ -95,7 +95,8 @@ void TMasterGen::BuildControls() {
     cbPort = Make<QComboBox>(this, "cbPort", QRect(16, 32, 150, 24));
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Baud rate"), QRect(180, 12, 120, 18));
     cbBaudRate = Make<QComboBox>(this, "cbBaudRate", QRect(180, 32, 110, 24));
-    for (int i = br110; i <= br921600; ++i) cbBaudRate->addItem(QString::number(BaudRateValue(static_cast<TBaudRate>(i))));
+    for (int i = br110; i <= br921600; ++i)
+        cbBaudRate->addItem(QString::number(BaudRateValue(static_cast<TBaudRate>(i))));
     cbBaudRate->setCurrentIndex(br921600);
     btnConnect = MakeButton(this, "btnConnect", QStringLiteral("Connect"), QRect(306, 30, 100, 28));
     btnDisconnect = MakeButton(this, "btnDisconnect", QStringLiteral("Disconnect"), QRect(420, 30, 100, 28));
@@ -128,13 +129,14 @@ void TMasterGen::BuildControls() {
     Edit1->setText(QStringLiteral("P"));
     btnSend = MakeButton(this, "btnSend", QStringLiteral("Send"), QRect(306, 98, 100, 28));
     btnClear = MakeButton(this, "btnClear", QStringLiteral("Clear Memo"), QRect(420, 130, 100, 28));
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Do not disconnect the external device!"), QRect(16, 320, 390, 20));
+    Label6 =
+        MakeLabel(this, "Label6", QStringLiteral("Do not disconnect the external device!"), QRect(16, 320, 390, 20));
     QFont bold = Label6->font();
     bold.setBold(true);
     Label6->setFont(bold);
     Label6->hide();
-    ButtonCreatRandomByteFile = MakeButton(this, "ButtonCreatRandomByteFile", QStringLiteral("Create ByteFile"),
-                                           QRect(420, 170, 100, 28));
+    ButtonCreatRandomByteFile =
+        MakeButton(this, "ButtonCreatRandomByteFile", QStringLiteral("Create ByteFile"), QRect(420, 170, 100, 28));
     ButtonCreatRandomByteFile->hide();
     ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1", QRect(16, 344, 504, 16));
     ProgressBar1->hide();
@@ -144,7 +146,8 @@ void TMasterGen::BuildControls() {
     connect(btnDisconnect, &QPushButton::clicked, this, [this] { Guarded([this] { btnDisconnectClick(); }); });
     connect(btnSend, &QPushButton::clicked, this, [this] { Guarded([this] { btnSendClick(); }); });
     connect(btnClear, &QPushButton::clicked, this, [this] { Guarded([this] { btnClearClick(); }); });
-    connect(cbBaudRate, &QComboBox::currentIndexChanged, this, [this](int) { Guarded([this] { cbBaudRateChange(); }); });
+    connect(cbBaudRate, &QComboBox::currentIndexChanged, this,
+            [this](int) { Guarded([this] { cbBaudRateChange(); }); });
     connect(cbSetRTS, &QCheckBox::clicked, this, [this] { Guarded([this] { cbSetRTSClick(); }); });
     connect(cbSetDTR, &QCheckBox::clicked, this, [this] { Guarded([this] { cbSetDTRClick(); }); });
     connect(ButtonCreatRandomByteFile, &QPushButton::clicked, this,
@@ -175,8 +178,8 @@ void TMasterGen::SetConnectedControls(bool connected) {
     btnClear->setEnabled(connected);
     Memo1->setEnabled(connected);
     Edit1->setEnabled(connected);
-    const QString background = connected ? QStringLiteral("background-color: white;")
-                                         : QStringLiteral("background-color: #d4d4d4;");
+    const QString background =
+        connected ? QStringLiteral("background-color: white;") : QStringLiteral("background-color: #d4d4d4;");
     Memo1->setStyleSheet(background);
     Edit1->setStyleSheet(background);
     ButtonCreatRandomByteFile->setEnabled(connected);
@@ -277,9 +280,7 @@ void TMasterGen::GoSendP() {
 
 void TMasterGen::OnGenConnected() {}
 
-void TMasterGen::RestartWatchdog() {
-    streamWatchdog_.start(std::max(SettingMs("device_stream_timeout_ms", 10000), 1));
-}
+void TMasterGen::RestartWatchdog() { streamWatchdog_.start(std::max(SettingMs("device_stream_timeout_ms", 10000), 1)); }
 
 void TMasterGen::EndKeyRun() {
     keyRun_ = false;
@@ -430,9 +431,7 @@ void TMasterGen::BComPort1RxChar(int Count) {
         TRxResult result = Receiver.Receive(bytes.data(), bytes.size());
         ZeroBytes(bytes);
         switch (result.Kind) {
-            case TRxKind::Short:
-                OnGenConnected();
-                break;
+            case TRxKind::Short: OnGenConnected(); break;
             case TRxKind::StreamProgress:
             case TRxKind::StreamComplete:
                 if (result.FileMode)
@@ -453,8 +452,7 @@ void TMasterGen::BComPort1RxChar(int Count) {
                 OnKeyReady(result.Reply.Key);
                 ZeroBytes(result.Reply.Key);
                 break;
-            case TRxKind::Ignored:
-                break;
+            case TRxKind::Ignored: break;
         }
     });
 }
@@ -485,7 +483,8 @@ void TMasterGen::FinishStreamRun(TRxResult& result) {
         // are delivered once this handler returns (after the message has been closed);
         // for a while they are dropped, as a tail of 35 to 50 bytes would otherwise pass
         // for a key reply.
-        tailUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettingMs("device_stop_tail_ms", 300));
+        tailUntil_ =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(SettingMs("device_stop_tail_ms", 300));
         return;
     }
     try {

@@ -57,11 +57,20 @@ bool IsUtf8(const TBytes& bytes) {
         uint8_t b = bytes[i];
         size_t extra;
         uint32_t cp;
-        if (b < 0x80) { ++i; continue; }
-        if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; }
-        else return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b & 0x07;
+        } else return false;
         if (i + extra >= bytes.size()) return false;
         for (size_t k = 1; k <= extra; ++k) {
             if ((bytes[i + k] & 0xC0) != 0x80) return false;
@@ -81,8 +90,7 @@ TBytes RunCipher(const TBytes& key, bool forEncryption, const TBytes& input) {
     cipher.Init(forEncryption, parameter);
     TBytes output(static_cast<size_t>(cipher.GetOutputSize(static_cast<int32_t>(input.size()))));
     try {
-        int32_t length =
-            cipher.ProcessBytes(input, 0, static_cast<int32_t>(input.size()), output, 0);
+        int32_t length = cipher.ProcessBytes(input, 0, static_cast<int32_t>(input.size()), output, 0);
         length += cipher.DoFinal(output, length);
         output.resize(static_cast<size_t>(length));
     } catch (...) {
@@ -148,7 +156,8 @@ std::string TAESCrypto::Decrypt(const std::string& CipherText) {
     zd::TBase64Error error = zd::TBase64Error::None;
     std::optional<TBytes> decoded = zd::Base64Decode(CipherText, &error);
     if (!decoded)
-        throw EAESCryptoError(error == zd::TBase64Error::BadLength ? "Invalid Base64 length" : "Invalid Base64 character");
+        throw EAESCryptoError(error == zd::TBase64Error::BadLength ? "Invalid Base64 length"
+                                                                   : "Invalid Base64 character");
     TBytes cipher = std::move(*decoded);
     TBytes plain = RunCipher(FKey, false, cipher);
     TWipeOnExit wipePlain(plain);

@@ -42,8 +42,8 @@ bool ParseSEncrypt(std::string& SEncrypt, std::string& TimeStamp, double& Percen
     return true;
 }
 
-std::string MakeKeyFileLine(const std::string& Key, const std::string& Password,
-                            const std::string& TimeStamp, const std::string& Rate) {
+std::string MakeKeyFileLine(const std::string& Key, const std::string& Password, const std::string& TimeStamp,
+                            const std::string& Rate) {
     double percent = 0;
     if (!ParseRateField(Rate, percent))
         throw EKeyFileError("The rate \"" + Rate + "\" cannot be stored. Nothing was saved.");

@@ -30,8 +30,8 @@ bool ParseRateField(const std::string& field, double& Percent);
 // was already reported by CryptAES256), the rate is not of the form ParseRateField
 // reads (the line could never be loaded again) or a field holds a character the
 // scrambler cannot take.
-std::string MakeKeyFileLine(const std::string& Key, const std::string& Password,
-                            const std::string& TimeStamp, const std::string& Rate);
+std::string MakeKeyFileLine(const std::string& Key, const std::string& Password, const std::string& TimeStamp,
+                            const std::string& Rate);
 
 struct TKeyFileEntry {
     std::string Key;  // 64 characters

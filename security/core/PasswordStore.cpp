@@ -81,9 +81,8 @@ bool VerifyPassword(const std::string& EnteredPassword) {
     if (!stored.empty()) {
         std::string hash = PasswordHashText(salt, EnteredPassword);
         auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        equal = hash.size() == stored.size() &&
-                std::equal(hash.begin(), hash.end(), stored.begin(),
-                           [&](char a, char b) { return lower(a) == lower(b); });
+        equal = hash.size() == stored.size() && std::equal(hash.begin(), hash.end(), stored.begin(),
+                                                           [&](char a, char b) { return lower(a) == lower(b); });
         ZeroString(hash);
     }
     ZeroString(salt);
@@ -91,8 +90,7 @@ bool VerifyPassword(const std::string& EnteredPassword) {
     return equal;
 }
 
-std::string PasswordRuleFailure(const std::u16string& Password, uint8_t Mode,
-                                const TPasswordClassifier& Classify) {
+std::string PasswordRuleFailure(const std::u16string& Password, uint8_t Mode, const TPasswordClassifier& Classify) {
     if (Mode == 0 && Password.size() < 8) return "The password must contain at least 8 characters.";
     if (Mode == 1 && Password.size() < 15) return "The password must contain at least 15 characters.";
     bool capital = false, lower = false, digit = false, special = false;

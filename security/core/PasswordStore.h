@@ -36,8 +36,7 @@ bool VerifyPassword(const std::string& EnteredPassword);
 // empty text when the password is acceptable.
 enum class TPasswordCharClass { Capital, Lowercase, Digit, Special };
 using TPasswordClassifier = std::function<TPasswordCharClass(char16_t)>;
-std::string PasswordRuleFailure(const std::u16string& Password, uint8_t Mode,
-                                const TPasswordClassifier& Classify);
+std::string PasswordRuleFailure(const std::u16string& Password, uint8_t Mode, const TPasswordClassifier& Classify);
 
 // Removes leading and trailing characters at or below the blank (blanks and control
 // characters).

@@ -116,8 +116,7 @@ std::string Utf8ToCodes(const std::string& text) {
         if (b < 0x80) {
             codes += static_cast<char>(b);
             ++i;
-        } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size() &&
-                   (static_cast<uint8_t>(text[i + 1]) & 0xC0) == 0x80) {
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<uint8_t>(text[i + 1]) & 0xC0) == 0x80) {
             uint32_t cp = ((b & 0x1Fu) << 6) | (static_cast<uint8_t>(text[i + 1]) & 0x3Fu);
             if (cp < 0x80 || cp > 0xFF) {
                 SecureZero(codes.data(), codes.size());

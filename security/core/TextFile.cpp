@@ -246,8 +246,8 @@ void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<s
         content.insert(0, "\xEF\xBB\xBF");
     } else if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) {
         bool bigEndian = encoding == TTextEncoding::Utf16BE;
-        std::string wide = (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) +
-                           Utf8ToUtf16(content, bigEndian);
+        std::string wide =
+            (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) + Utf8ToUtf16(content, bigEndian);
         SecureZero(content.data(), content.size());
         content.swap(wide);
     }

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bytes.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/IKeyList.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/QtWipe.h"
+#include "platform/Bytes.h"
 #include "security/core/AesText.h"
 #include "security/core/KeyFile.h"
 #include "security/core/TextFile.h"

@@ -24,6 +24,7 @@ inline constexpr const char* kMsgBadKeyLength = "Incorrect private key length";
 inline constexpr const char* kMsgNoPassword = "No password has been set. Saving cancelled.";
 inline constexpr const char* kMsgFileSaved = "File saved.";
 inline constexpr const char* kMsgNoDataLines = "No data lines to save!";
-inline constexpr const char* kMsgDecryptionFailed = "Decryption failed. The password is incorrect or the file is damaged!";
+inline constexpr const char* kMsgDecryptionFailed =
+    "Decryption failed. The password is incorrect or the file is damaged!";
 inline constexpr const char* kMsgCreateFilePassword = "Create a password for the encrypted file:";
 inline constexpr const char* kMsgEnterFilePassword = "Enter the password to decrypt the file:";

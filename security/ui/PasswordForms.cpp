@@ -33,8 +33,8 @@ bool IsEnter(QEvent* event) {
 
 void SetupWindow(QDialog& window, const QString& caption, int width, int height) {
     window.setWindowTitle(caption);
-    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
     window.setFixedSize(width, height);
     window.setModal(true);
 }
@@ -88,7 +88,8 @@ TPassCreateForm::TPassCreateForm(QWidget* parent) : QDialog(parent) {
     Edit2 = MakePasswordEdit(this, "Edit2", QRect(16, 126, 374, 28));
     CheckBox1 = Make<QCheckBox>(this, "CheckBox1", QRect(16, 178, 150, 24));
     CheckBox1->setText(QStringLiteral("Show password"));
-    ButtonCreatePass = MakeNonDefaultButton(this, "ButtonCreatePass", QStringLiteral("Create password"), QRect(170, 176, 130, 30));
+    ButtonCreatePass =
+        MakeNonDefaultButton(this, "ButtonCreatePass", QStringLiteral("Create password"), QRect(170, 176, 130, 30));
     ButtonCancel = MakeNonDefaultButton(this, "ButtonCancel", QStringLiteral("Cancel"), QRect(308, 176, 82, 30));
 
     Edit2->installEventFilter(this);

@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <mutex>
 
-#include "app/ui/IMainWindow.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/IMainWindow.h"
 #include "platform/DataDir.h"
 
 namespace {

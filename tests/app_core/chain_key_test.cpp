@@ -41,7 +41,8 @@ std::string Expected(const std::string& masterHex, const std::vector<int>& order
 
 TEST(GetModifyPrivateKey, ByteOrdersOfTheFourTickers) {
     // b1 .. b32 orders after the moves, one letter at a time on the changing text.
-    std::vector<int> btc = Join({{1}, {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, Range(22, 32), {2, 21, 4}});
+    std::vector<int> btc =
+        Join({{1}, {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, Range(22, 32), {2, 21, 4}});
     std::vector<int> eth = Join({Range(1, 4), {6, 7, 8}, Range(10, 20), Range(22, 32), {5, 21, 9}});
     std::vector<int> sol = Join({Range(1, 11), {13, 14, 16, 17, 18}, Range(20, 32), {19, 15, 12}});
     std::vector<int> bnb = Join({{1}, Range(4, 14), Range(16, 32), {2, 15, 3}});
@@ -102,7 +103,7 @@ TEST(GetModifyPrivateKey, Errors) {
         {kMaster, "B1C", "The key must contain only letters from A to Z."},
         {kMaster, "B C", "The key must contain only letters from A to Z."},
         {kMaster, "BTC-", "The key must contain only letters from A to Z."},
-        {kMaster, "\xC4\xB1", "The key must contain only letters from A to Z."},  // dotless i
+        {kMaster, "\xC4\xB1", "The key must contain only letters from A to Z."},   // dotless i
         {kMaster, "\xC3\xA9T", "The key must contain only letters from A to Z."},  // e acute
     };
     for (const auto& c : cases) {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/FakeRandom.h"
 #include "app/core/Helpers.h"
 #include "app/core/RandomBlocks.h"
 #include "platform/Settings.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/FakeRandom.h"
 
 namespace {
 
@@ -37,11 +37,8 @@ FakeHttpServer::Handler Blocks(size_t size = kRandomBlockSize) {
 
 class RandomBlocksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server.On("GET", "/dat/[0-9]{4}\\.dat", Blocks());
-    }
-    void TearDown() override {
-    }
+    void SetUp() override { server.On("GET", "/dat/[0-9]{4}\\.dat", Blocks()); }
+    void TearDown() override {}
 
     // A run whose block numbers are scripted (Next(1, 1000) draws, repeats included).
     std::unique_ptr<TNetKeyRun> ScriptedRun(std::vector<int32_t> draws) {
@@ -228,7 +225,8 @@ TEST_F(RandomBlocksTest, FaultyNumberSourcesRaiseInsteadOfHanging) {
         const char* name;
         std::vector<int32_t> draws;
         bool outOfRange;
-    } cases[] = {{"zero", {5, 0}, true}, {"1000", {1000}, true}, {"always the same", std::vector<int32_t>(10001, 9), false}};
+    } cases[] = {
+        {"zero", {5, 0}, true}, {"1000", {1000}, true}, {"always the same", std::vector<int32_t>(10001, 9), false}};
     for (const auto& c : cases) {
         auto run = ScriptedRun(c.draws);
         if (c.outOfRange) {

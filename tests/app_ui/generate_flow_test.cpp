@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -23,7 +23,8 @@ FakeHttpServer::Handler Blocks(size_t size = kRandomBlockSize) {
     return [size](const httplib::Request& req, httplib::Response& res) {
         // Different content per block so the materials differ.
         std::string body(size, '\0');
-        for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + req.path.size() * 7 + req.path[7]) & 0xFF);
+        for (size_t i = 0; i < size; ++i)
+            body[i] = static_cast<char>((i * 131 + req.path.size() * 7 + req.path[7]) & 0xFF);
         res.status = 200;
         res.set_content(body, "application/octet-stream");
     };
@@ -44,7 +45,8 @@ protected:
             EXPECT_TRUE(run.PoolComplete());
             EXPECT_EQ(run.Pool().size(), 4 * kRandomBlockSize);
             duringRun.push_back({DIruru->isEnabled(), FormProgress->isVisible(), FormProgress->AllowFormProgressClose,
-                                 FormProgress->ProgressBarGenerate->maximum(), DIruru->close() || FormProgress->close()});
+                                 FormProgress->ProgressBarGenerate->maximum(),
+                                 DIruru->close() || FormProgress->close()});
             if (onKey) onKey(p);
             pump();
             TGeneratedKey key;
@@ -132,7 +134,8 @@ TEST_F(GenerateFlowTest, SuccessfulRunFillsTheKeyList) {
         EXPECT_EQ(QString::fromStdString(key).toUpper().toStdString(), key);
         EXPECT_EQ(list.StringGrid1->Cell(0, row).toStdString(), "*" + key.substr(59));
         EXPECT_TRUE(stamp.match(list.StringGrid1->Cell(1, row)).hasMatch());
-        EXPECT_TRUE(rate.match(list.StringGrid1->Cell(2, row)).hasMatch()) << list.StringGrid1->Cell(2, row).toStdString();
+        EXPECT_TRUE(rate.match(list.StringGrid1->Cell(2, row)).hasMatch())
+            << list.StringGrid1->Cell(2, row).toStdString();
     }
     // The grid never holds a whole key, nor more than its last five characters.
     for (int row = 0; row < list.StringGrid1->RowCount(); ++row)
@@ -251,11 +254,10 @@ TEST_F(GenerateFlowTest, DownloadFailuresShowTheirMessages) {
         // The third block fails: the fourth is never asked for.
         int served = 0;
         auto third = c.handler;
-        server.On("GET", "/dat/[0-9]{4}\\.dat",
-                  [&served, third](const httplib::Request& req, httplib::Response& res) {
-                      if (++served == 3) third(req, res);
-                      else Blocks()(req, res);
-                  });
+        server.On("GET", "/dat/[0-9]{4}\\.dat", [&served, third](const httplib::Request& req, httplib::Response& res) {
+            if (++served == 3) third(req, res);
+            else Blocks()(req, res);
+        });
         GetNetRND();
         ASSERT_EQ(dialogs->messages.size(), 1u);
         EXPECT_EQ(dialogs->messages[0], c.message);
@@ -302,8 +304,8 @@ TEST_F(GenerateFlowTest, FailureDuringTheRunRestoresTheWindows) {
     EXPECT_TRUE(DIruru->isEnabled());
     EXPECT_TRUE(DIruru->Button1->isEnabled());
     EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
-    EXPECT_TRUE(dialogs->modal.empty());            // the list is not shown
-    ASSERT_EQ(FormKeyList->PrivList.size(), 3u);    // it keeps what was made
+    EXPECT_TRUE(dialogs->modal.empty());          // the list is not shown
+    ASSERT_EQ(FormKeyList->PrivList.size(), 3u);  // it keeps what was made
     EXPECT_EQ(FormKeyList->PrivList[0].size(), 64u);
     EXPECT_TRUE(FormKeyList->PrivList[1].empty());
 }

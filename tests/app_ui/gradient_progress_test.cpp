@@ -34,13 +34,12 @@ TEST(InterpolateColor, ChannelsRoundHalfToEven) {
         TColor expected;
     };
     const std::vector<Case> cases = {
-        {clRed, clYellow, 0.0, clRed},
-        {clRed, clYellow, 1.0, clYellow},
-        {clRed, clYellow, 0.5, 0x0080FF},       // green 127.5 -> 128
-        {0x000000, 0x000001, 0.5, 0x000000},    // 0.5 -> 0
-        {0x000000, 0x000003, 0.5, 0x000002},    // 1.5 -> 2
-        {0x000000, 0x050000, 0.5, 0x020000},    // blue 2.5 -> 2
-        {clYellow, clGreen, 0.5, 0x00C080},     // red 127.5 -> 128, green 191.5 -> 192
+        {clRed, clYellow, 0.0, clRed},        {clRed, clYellow, 1.0, clYellow},
+        {clRed, clYellow, 0.5, 0x0080FF},     // green 127.5 -> 128
+        {0x000000, 0x000001, 0.5, 0x000000},  // 0.5 -> 0
+        {0x000000, 0x000003, 0.5, 0x000002},  // 1.5 -> 2
+        {0x000000, 0x050000, 0.5, 0x020000},  // blue 2.5 -> 2
+        {clYellow, clGreen, 0.5, 0x00C080},   // red 127.5 -> 128, green 191.5 -> 192
         {0x102030, 0x102030, 0.37, 0x102030},
     };
     for (const Case& c : cases) {
@@ -74,7 +73,8 @@ TEST(GradientProgress, FilledWidthRoundsHalfToEven) {
     struct Case {
         int position, total, width;
     };
-    for (Case c : {Case{50, 200, 100}, Case{1, 50, 0}, Case{3, 50, 2}, Case{5, 50, 2}, Case{100, 37, 37}, Case{0, 200, 0}}) {
+    for (Case c :
+         {Case{50, 200, 100}, Case{1, 50, 0}, Case{3, 50, 2}, Case{5, 50, 2}, Case{100, 37, 37}, Case{0, 200, 0}}) {
         bar.SetPosition(c.position);
         EXPECT_EQ(bar.ProgressWidth(c.total), c.width) << c.position << " of " << c.total;
     }
@@ -94,8 +94,8 @@ TEST(GradientProgress, PaintsColumnsByTheirPlaceInTheWholeWidth) {
     }
     EXPECT_EQ(scene.At(image, 100, mid), qRgb(255, 255, 255));
     EXPECT_EQ(scene.At(image, 180, mid), qRgb(255, 255, 255));
-    EXPECT_EQ(scene.At(image, 100, 0), qRgb(0, 0, 0));      // frame, top edge
-    EXPECT_EQ(scene.At(image, 199, mid), qRgb(0, 0, 0));    // frame, right edge
+    EXPECT_EQ(scene.At(image, 100, 0), qRgb(0, 0, 0));         // frame, top edge
+    EXPECT_EQ(scene.At(image, 199, mid), qRgb(0, 0, 0));       // frame, right edge
     EXPECT_EQ(scene.At(image, 0, 0), qRgb(0x12, 0x34, 0x56));  // rounded corner shows the parent
 
     scene.bar->SetPosition(100);

@@ -144,7 +144,8 @@ TEST(LocaleTexts, TimeStampAndRateFollowTheLocale) {
             EXPECT_EQ(stamp, c.stamp);
             EXPECT_EQ(rate, c.rate);
         }
-        EXPECT_TRUE(QRegularExpression(R"(^2026\.03\.04 05.06.07.089$)").match(stamp).hasMatch()) << stamp.toStdString();
+        EXPECT_TRUE(QRegularExpression(R"(^2026\.03\.04 05.06.07.089$)").match(stamp).hasMatch())
+            << stamp.toStdString();
         EXPECT_FALSE(stamp.contains('#'));
         EXPECT_TRUE(QRegularExpression(R"(^99.999999%$)").match(rate).hasMatch()) << rate.toStdString();
         EXPECT_NEAR(ParseRateLocale(rate), 99.999999, 1e-9);
@@ -164,7 +165,8 @@ TEST_F(WindowsTest, DisplayPrivateKeyAnimatesTheRateBar) {
         int position;
     };
     const std::vector<Case> cases = {
-        {99.0, 0, 0}, {98.0, 0, 0}, {99.000001, 1, 1}, {99.5, 50, 50}, {99.999999, 100, 100}, {100.0, 100, 100}, {150.0, 101, 100},
+        {99.0, 0, 0},          {98.0, 0, 0},      {99.000001, 1, 1}, {99.5, 50, 50},
+        {99.999999, 100, 100}, {100.0, 100, 100}, {150.0, 101, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);

@@ -85,8 +85,9 @@ TEST_F(WindowsTest, ClosingAnUnsavedListAsksFirst) {
     EXPECT_FALSE(list.close());
     EXPECT_TRUE(list.isVisible());
     ASSERT_EQ(dialogs->warnings.size(), 1u);
-    EXPECT_EQ(dialogs->warnings[0],
-              "You have not saved the data to a file yet. Closing the window will result in list data loss. Are you sure?");
+    EXPECT_EQ(
+        dialogs->warnings[0],
+        "You have not saved the data to a file yet. Closing the window will result in list data loss. Are you sure?");
 
     dialogs->yesNoAnswers = {true};
     EXPECT_TRUE(list.close());
@@ -181,8 +182,9 @@ TEST_F(WindowsTest, GridRateBars) {
     };
     auto barColour = [](int x, int w) {
         const float position = static_cast<float>(static_cast<long double>(x) / (w - 1));
-        TColor c = position < 0.3L ? InterpolateColorSingle(0x2C2CDC, 0x32E6FF, static_cast<float>(position / 0.3L))
-                                   : InterpolateColorSingle(0x32E6FF, 0x2CBA2C, static_cast<float>((position - 0.3L) / 0.7L));
+        TColor c = position < 0.3L
+                       ? InterpolateColorSingle(0x2C2CDC, 0x32E6FF, static_cast<float>(position / 0.3L))
+                       : InterpolateColorSingle(0x32E6FF, 0x2CBA2C, static_cast<float>((position - 0.3L) / 0.7L));
         return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     };
     const int y = 3;  // above the centred text, below the frame

@@ -20,7 +20,8 @@ namespace {
 
 // Saves a grab for a look by eye when ZD_LOOK_DUMP names a folder.
 void Dump(const QImage& image, const QString& name) {
-    if (const char* folder = std::getenv("ZD_LOOK_DUMP")) image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+    if (const char* folder = std::getenv("ZD_LOOK_DUMP"))
+        image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
 }
 
 // A control as it shows in its window: transparent controls over their window's background.
@@ -111,8 +112,8 @@ TEST_F(LookTest, CheckBoxesDrawTheirBoxInBothStates) {
                 QCoreApplication::processEvents();
                 const QImage image = Grab(*box);
                 states[checked] = image;
-                const QString name = box->objectName() + "_" + box->window()->objectName() + (enabled ? "_on" : "_off") +
-                                     (checked ? "_checked" : "");
+                const QString name = box->objectName() + "_" + box->window()->objectName() +
+                                     (enabled ? "_on" : "_off") + (checked ? "_checked" : "");
                 Dump(image, name);
                 const QRect r = IndicatorRect(*box);
                 ASSERT_GE(r.width(), 10) << name.toStdString();
@@ -122,8 +123,8 @@ TEST_F(LookTest, CheckBoxesDrawTheirBoxInBothStates) {
                 const QRect sides[] = {QRect(r.left(), midY, 2, 1), QRect(r.right() - 1, midY, 2, 1),
                                        QRect(midX, r.top(), 1, 2), QRect(midX, r.bottom() - 1, 1, 2)};
                 for (const QRect& side : sides)
-                    EXPECT_LE(Darkest(image, side), background - 30) << name.toStdString() << " side at " << side.x()
-                                                                     << "," << side.y();
+                    EXPECT_LE(Darkest(image, side), background - 30)
+                        << name.toStdString() << " side at " << side.x() << "," << side.y();
             }
             // The check mark shows inside the box.
             const QRect inside = IndicatorRect(*box).adjusted(3, 3, -3, -3);
@@ -207,7 +208,8 @@ TEST_F(LookTest, ProgressWindowHasRoundedCorners) {
     const int w = progress.width(), h = progress.height();
     for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(1, 1)})
         EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
-    for (QPoint inside : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h / 2)})
+    for (QPoint inside :
+         {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h / 2)})
         EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
 }
 

@@ -265,7 +265,8 @@ TEST_F(WindowsTest, SaveDuringTheRateAnimationStoresTheFinalRate) {
 // The footer's icon button runs the generator's device settings: with no generator that
 // answers, the user is told so and no window opens.
 TEST_F(WindowsTest, FooterIconButtonRunsTheDeviceSettings) {
-    for (std::vector<std::string> ports : {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-no-such-port"}}) {
+    for (std::vector<std::string> ports :
+         {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-no-such-port"}}) {
         SCOPED_TRACE(ports.size());
         zd::ScopedSerialPortOverride listed(zd::TSerialPortOverride{ports, false});
         dialogs->messages.clear();

@@ -56,7 +56,8 @@ void RunDialogs() {
     ChooseInNextFileDialog(newPath);
     EXPECT_EQ(SecurityDialogs().SaveKeyFileName(DIruru, DIruru), newPath);
     ChooseInNextFileDialog(path);
-    EXPECT_EQ(Dialogs().OpenFileName(DIruru, "Open", QString::fromStdString(keys.path().string()), "All Files (*)"), path);
+    EXPECT_EQ(Dialogs().OpenFileName(DIruru, "Open", QString::fromStdString(keys.path().string()), "All Files (*)"),
+              path);
     ChooseInNextFileDialog(newPath);
     EXPECT_EQ(Dialogs().SaveFileName(DIruru, "Save", QString::fromStdString(keys.path().string()), "All Files (*)"),
               newPath);
@@ -80,7 +81,8 @@ TEST(ToolkitFiles, FileDialogsWriteNothingOutsideTheDataFolder) {
     }
     TestApp();
     TempDir root;
-    const std::filesystem::path home = root.path() / "home", config = root.path() / "config", data = root.path() / "data";
+    const std::filesystem::path home = root.path() / "home", config = root.path() / "config",
+                                data = root.path() / "data";
     for (const auto& folder : {home, config, data}) std::filesystem::create_directories(folder);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -67,8 +67,8 @@ TEST(BitcoinKeys, RandomKeysMatchIndependentReferences) {
 }
 
 TEST(BitcoinKeys, FailuresOfTheKeyFunctions) {
-    for (const std::string& key : {std::string(64, '0'), kOrder, std::string("G") + kKeyOne.substr(1),
-                                   kKeyOne.substr(1), std::string()}) {
+    for (const std::string& key :
+         {std::string(64, '0'), kOrder, std::string("G") + kKeyOne.substr(1), kKeyOne.substr(1), std::string()}) {
         std::string pub = "stale";
         bool ok = true;
         GetBitcoinPublicKey(key, pub, ok);
@@ -164,8 +164,8 @@ TEST(BitcoinAddressScript, Bech32ValidAddresses) {
     EXPECT_EQ(version, 0);
     EXPECT_EQ(ToHex(program), "751e76e8199196d454941c45d1b3a323f1433bd6");
     // BIP173's version-1 address (40-byte program) passes the decoder but no script is made for it.
-    EXPECT_TRUE(Bech32Decode("bc1pw508d6qejxtdg4y5r3zarvary0c5xw7kw508d6qejxtdg4y5r3zarvary0c5xw7k7grplx", hrp,
-                             version, program));
+    EXPECT_TRUE(Bech32Decode("bc1pw508d6qejxtdg4y5r3zarvary0c5xw7kw508d6qejxtdg4y5r3zarvary0c5xw7k7grplx", hrp, version,
+                             program));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(program.size(), 40u);
     EXPECT_EQ(ToHex(BuildScriptPubKey(1, TBytes(32, 0xab))), "5120" + ToHex(TBytes(32, 0xab)));

@@ -4,12 +4,12 @@
 // python3-ecdsa, data/verify_tx.py) verifies every input's signature.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 #include "chains/bitcoin/BTC_not_Node.h"
 #include "chains/bitcoin/Unit3.h"
@@ -96,7 +96,7 @@ TEST_F(BtcTransferTest, SignedTransferVerifiesIndependently) {
     ASSERT_FALSE(signedTx.empty());
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(signedTx, NewBytesToHex(NewHexToBytes(signedTx)));  // lower case
-    EXPECT_EQ(signedTx.substr(0, 12), "020000000001");           // version 2, marker and flag
+    EXPECT_EQ(signedTx.substr(0, 12), "020000000001");            // version 2, marker and flag
     std::string hash = explorer.btc_sendRawTransaction(signedTx);
     ASSERT_TRUE(zd::JsonGet(verified, "ok", false)) << verified.dump();
     EXPECT_EQ(hash, verified["txid"].get<std::string>());

@@ -163,8 +163,7 @@ TEST(BitcoinTx, SatoshiConversion) {
     EXPECT_EQ(BTCtoSatoshi(0.00000001), 1);
     EXPECT_EQ(BTCtoSatoshi(0.0), 0);
     const double inf = std::numeric_limits<double>::infinity();
-    for (double bad : {std::nan(""), inf, -inf, 1e12, -1e12})
-        EXPECT_THROW(BTCtoSatoshi(bad), std::range_error) << bad;
+    for (double bad : {std::nan(""), inf, -inf, 1e12, -1e12}) EXPECT_THROW(BTCtoSatoshi(bad), std::range_error) << bad;
     // Values read from the explorer (satoshi × 1e-8) come back to the same satoshi, which
     // the signature of every input depends on.
     std::mt19937_64 rng(8);
@@ -201,8 +200,11 @@ TEST(BitcoinTx, SenderScriptIsTheKeyAddress) { EXPECT_EQ(AddressToScriptPubKeyHe
 TEST(BitcoinTx, CoinSelectionExample) {
     std::vector<TTxO> unspent = {{Txid(1), 0, "", 0.001}, {Txid(2), 3, "", 0.002}, {Txid(3), 1, "", 0.004}};
     std::string raw = GetStrRawTransaction(kSender, kReceiver, 0.0025, 0.0001, unspent);
-    EXPECT_EQ(raw, "02000000" "02" + Input(Txid(1), 0) + Input(Txid(2), 3) + "02" + Output(250000, kReceiverScript) +
-                       Output(40000, kSenderScript) + "00000000");
+    EXPECT_EQ(raw,
+              "02000000"
+              "02" +
+                  Input(Txid(1), 0) + Input(Txid(2), 3) + "02" + Output(250000, kReceiverScript) +
+                  Output(40000, kSenderScript) + "00000000");
     TRawTransaction tx = ParseRawTransaction(raw, unspent);
     ASSERT_EQ(tx.Inputs.size(), 2u);
     EXPECT_EQ(tx.Inputs[1].Value, 0.002);
@@ -216,7 +218,7 @@ TEST(BitcoinTx, CoinSelectionCases) {
         std::vector<double> values;
         double amount, fee;
         std::string receiver;
-        size_t inputs;                                          // 0: nothing can be built
+        size_t inputs;                                         // 0: nothing can be built
         std::vector<std::pair<int64_t, std::string>> outputs;  // as read back (zero values dropped)
         size_t outputsInText;
     } cases[] = {
@@ -224,16 +226,15 @@ TEST(BitcoinTx, CoinSelectionCases) {
         {"within 1e-10 above", {0.00260000005}, 0.0025, 0.0001, kReceiver, 1, {{250000, kReceiverScript}}, 1},
         {"within 1e-10 below", {0.00259999995}, 0.0025, 0.0001, kReceiver, 1, {{250000, kReceiverScript}}, 1},
         {"to itself", {0.001, 0.002}, 0.0025, 0.0001, kSender, 2, {{290000, kSenderScript}}, 1},
-        {"change below half a satoshi",
-         {0.002600003},
+        {"change below half a satoshi", {0.002600003}, 0.0025, 0.0001, kReceiver, 1, {{250000, kReceiverScript}}, 2},
+        {"one satoshi of change",
+         {0.00260001},
          0.0025,
          0.0001,
          kReceiver,
          1,
-         {{250000, kReceiverScript}},
+         {{250000, kReceiverScript}, {1, kSenderScript}},
          2},
-        {"one satoshi of change", {0.00260001}, 0.0025, 0.0001, kReceiver, 1,
-         {{250000, kReceiverScript}, {1, kSenderScript}}, 2},
         {"too little", {0.001, 0.0015}, 0.0025, 0.0001, kReceiver, 0, {}, 0},
         {"nothing", {}, 0.0025, 0.0001, kReceiver, 0, {}, 0},
     };
@@ -286,7 +287,8 @@ TEST(BitcoinTx, BuildingAndReadingFailures) {
     std::vector<TTxO> other = {{Txid(1), 1, "", 0.01}, {BytesToHex(NewHexToBytes(Txid(1))), 0, "", 0.01}};
     ExpectThrows<EBitcoinError>([&] { ParseRawTransaction(raw, other); },
                                 ("Element with TxID " + Txid(1) + " not found in arrTxoUnspent").c_str());
-    ExpectThrows<EBitcoinError>([&] { GetUTXOValue("ab", 0, unspent); }, "Element with TxID ab not found in arrTxoUnspent");
+    ExpectThrows<EBitcoinError>([&] { GetUTXOValue("ab", 0, unspent); },
+                                "Element with TxID ab not found in arrTxoUnspent");
     EXPECT_THROW(ParseRawTransaction(raw.substr(0, raw.size() - 2), unspent), std::out_of_range);
     EXPECT_THROW(ParseRawTransaction(raw.substr(0, 100), unspent), std::out_of_range);
     // A previous hash of another length than 64 digits cannot be written.

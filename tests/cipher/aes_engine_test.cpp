@@ -21,12 +21,11 @@ struct KnownAnswer {
 
 // FIPS 197 Appendix C.1, C.2, C.3.
 const KnownAnswer kFips197[] = {
-    {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
+    {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
     {"000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
      "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
-    {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089", 14},
+    {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
+     "8ea2b7ca516745bfeafc49904b496089", 14},
 };
 
 TBytes RunBlock(bool encrypt, const TBytes& key, const TBytes& block) {
@@ -118,12 +117,9 @@ TEST(AesEngine, ProcessBlockChecksStateAndBuffers) {
         int32_t outOff;
         const char* message;
     } cases[] = {
-        {15, 0, 16, 0, "Input Buffer too Short"},
-        {20, 5, 16, 0, "Input Buffer too Short"},
-        {16, -1, 16, 0, "Input Buffer too Short"},
-        {16, 0, 15, 0, "Output Buffer too Short"},
-        {16, 0, 20, 5, "Output Buffer too Short"},
-        {16, 0, 16, -1, "Output Buffer too Short"},
+        {15, 0, 16, 0, "Input Buffer too Short"},  {20, 5, 16, 0, "Input Buffer too Short"},
+        {16, -1, 16, 0, "Input Buffer too Short"}, {16, 0, 15, 0, "Output Buffer too Short"},
+        {16, 0, 20, 5, "Output Buffer too Short"}, {16, 0, 16, -1, "Output Buffer too Short"},
         {15, 0, 15, 0, "Input Buffer too Short"},  // input is checked first
     };
     for (const auto& c : cases) {

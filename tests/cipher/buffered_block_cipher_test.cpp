@@ -53,8 +53,7 @@ TBytes FeedWriting(IBufferedCipher& c, const TBytes& data, const std::vector<int
     out.insert(out.begin(), 3, 0xCC);
     size_t i = 0;
     while (pos < static_cast<int32_t>(data.size())) {
-        int32_t n = std::min<int32_t>(sizes[std::min(i, sizes.size() - 1)],
-                                      static_cast<int32_t>(data.size()) - pos);
+        int32_t n = std::min<int32_t>(sizes[std::min(i, sizes.size() - 1)], static_cast<int32_t>(data.size()) - pos);
         ++i;
         int32_t expect = c.GetUpdateOutputSize(n);
         int32_t wrote = c.ProcessBytes(data, pos, n, out, outPos);
@@ -74,8 +73,7 @@ TBytes FeedAllocating(IBufferedCipher& c, const TBytes& data, const std::vector<
     int32_t pos = 0;
     size_t i = 0;
     while (pos < static_cast<int32_t>(data.size())) {
-        int32_t n = std::min<int32_t>(sizes[std::min(i, sizes.size() - 1)],
-                                      static_cast<int32_t>(data.size()) - pos);
+        int32_t n = std::min<int32_t>(sizes[std::min(i, sizes.size() - 1)], static_cast<int32_t>(data.size()) - pos);
         ++i;
         TBytes part = n == 1 ? c.ProcessByte(data[size_t(pos)]) : c.ProcessBytes(data, pos, n);
         result.insert(result.end(), part.begin(), part.end());
@@ -117,8 +115,7 @@ TEST(BufferedBlockCipher, Sp80038aEcbInManySplits) {
             EXPECT_EQ(v.cipher, ToHex(FeedWriting(*MakeDriver(true, key), plain, split)));
             EXPECT_EQ(v.cipher, ToHex(FeedAllocating(*MakeDriver(true, key), plain, split)));
             EXPECT_EQ(kSp80038aPlain, ToHex(FeedWriting(*MakeDriver(false, key), Hex(v.cipher), split)));
-            EXPECT_EQ(kSp80038aPlain,
-                      ToHex(FeedAllocating(*MakeDriver(false, key), Hex(v.cipher), split)));
+            EXPECT_EQ(kSp80038aPlain, ToHex(FeedAllocating(*MakeDriver(false, key), Hex(v.cipher), split)));
         }
         // Whole-array forms.
         EXPECT_EQ(v.cipher, ToHex(MakeDriver(true, key)->DoFinal(plain)));
@@ -174,15 +171,13 @@ TEST(BufferedBlockCipher, SizesAndBufferEdges) {
     EXPECT_EQ(0, d->GetUpdateOutputSize(11));
     EXPECT_EQ(16, d->GetUpdateOutputSize(12));
     EXPECT_EQ(32, d->GetUpdateOutputSize(28));
-    ExpectThrows<EDataLengthCryptoException>([&] { d->DoFinal(out, 0); },
-                                             "Data not Block Size Aligned");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->DoFinal(out, 0); }, "Data not Block Size Aligned");
     // The failed DoFinal reset the driver: nothing buffered, the next block is clean.
     EXPECT_EQ(0, d->GetOutputSize(0));
     TBytes block(16, 1);
     EXPECT_EQ(ToHex(OpenSslEcb(true, TBytes(32, 9), block)), ToHex(d->DoFinal(block)));
     // Allocating forms with a partial block.
-    ExpectThrows<EDataLengthCryptoException>([&] { d->DoFinal(in, 0, 20); },
-                                             "Data not Block Size Aligned");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->DoFinal(in, 0, 20); }, "Data not Block Size Aligned");
     EXPECT_EQ(0, d->GetOutputSize(0));
     EXPECT_TRUE(d->ProcessBytes(in, 0, 5).empty());
     EXPECT_TRUE(d->ProcessBytes(in, 0, 0).empty());
@@ -202,15 +197,11 @@ TEST(BufferedBlockCipher, ArgumentErrorsLeaveOutputUntouched) {
     ExpectThrows<EArgumentCryptoException>([&] { d->ProcessBytes(in, 0, -1, out, 0); },
                                            "Can't Have a Negative Input Length!");
     EXPECT_EQ(0, d->ProcessBytes(in, 0, 0, out, 0));
-    ExpectThrows<EOutputLengthCryptoException>([&] { d->ProcessBytes(in, 0, 32, out, 40); },
-                                               "Output Buffer too Short");
-    ExpectThrows<EOutputLengthCryptoException>([&] { d->ProcessBytes(in, 0, 16, out, -1); },
-                                               "Output Buffer too Short");
+    ExpectThrows<EOutputLengthCryptoException>([&] { d->ProcessBytes(in, 0, 32, out, 40); }, "Output Buffer too Short");
+    ExpectThrows<EOutputLengthCryptoException>([&] { d->ProcessBytes(in, 0, 16, out, -1); }, "Output Buffer too Short");
     // Input ranges outside the array are refused instead of read out of bounds.
-    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessBytes(in, 60, 16, out, 0); },
-                                             "Input Buffer too Short");
-    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessBytes(in, -1, 16, out, 0); },
-                                             "Input Buffer too Short");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessBytes(in, 60, 16, out, 0); }, "Input Buffer too Short");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessBytes(in, -1, 16, out, 0); }, "Input Buffer too Short");
     EXPECT_EQ(TBytes(64, 0xEE), out);
     EXPECT_EQ(0, d->GetOutputSize(0));
     // Buffered bytes need no output room until a block completes.
@@ -218,23 +209,17 @@ TEST(BufferedBlockCipher, ArgumentErrorsLeaveOutputUntouched) {
     EXPECT_EQ(0, d->ProcessBytes(in, 0, 15, none, 0));
     // The sixteenth byte needs a block of room; a failure keeps the 15 bytes buffered.
     TBytes small(10);
-    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessByte(0x02, small, 0); },
-                                             "Output Buffer too Short");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessByte(0x02, small, 0); }, "Output Buffer too Short");
     EXPECT_EQ(15, d->GetOutputSize(0));
     TBytes block(16);
     EXPECT_EQ(16, d->ProcessByte(0x02, block, 0));
     EXPECT_EQ(ToHex(OpenSslEcb(true, TBytes(16, 3), TBytes(16, 2))), ToHex(block));
 
-    ExpectThrows<EArgumentNilCryptoException>([&] { d->ProcessBytes(TBytes{}, 0, 0); },
-                                              "Input Cannot be Nil");
-    ExpectThrows<EArgumentNilCryptoException>([&] { d->DoFinal(TBytes{}, 0, 0); },
-                                              "Input Cannot be Nil");
-    ExpectThrows<EArgumentNilCryptoException>([] { TBufferedBlockCipher c(nullptr); },
-                                              "Cipher Cannot be Nil");
-    ExpectThrows<EArgumentCryptoException>([&] { d->SetBufferSize(0); },
-                                           "\"BufferSize\" Must Be Greater Than Zero");
-    ExpectThrows<EArgumentCryptoException>([&] { d->SetBufferSize(-5); },
-                                           "\"BufferSize\" Must Be Greater Than Zero");
+    ExpectThrows<EArgumentNilCryptoException>([&] { d->ProcessBytes(TBytes{}, 0, 0); }, "Input Cannot be Nil");
+    ExpectThrows<EArgumentNilCryptoException>([&] { d->DoFinal(TBytes{}, 0, 0); }, "Input Cannot be Nil");
+    ExpectThrows<EArgumentNilCryptoException>([] { TBufferedBlockCipher c(nullptr); }, "Cipher Cannot be Nil");
+    ExpectThrows<EArgumentCryptoException>([&] { d->SetBufferSize(0); }, "\"BufferSize\" Must Be Greater Than Zero");
+    ExpectThrows<EArgumentCryptoException>([&] { d->SetBufferSize(-5); }, "\"BufferSize\" Must Be Greater Than Zero");
     EXPECT_EQ(65536, d->GetBufferSize());
     d->SetBufferSize(100);
     EXPECT_EQ(100, d->GetBufferSize());
@@ -261,8 +246,7 @@ TEST(BufferedBlockCipher, PartialBlocksOfACipherThatAllowsThem) {
 TEST(BufferedBlockCipher, InitUnwrapsParametersWithRandom) {
     const auto& v = kSp80038a[0];
     auto d = std::make_shared<TBufferedBlockCipher>(std::make_shared<TAesEngine>());
-    d->Init(true, std::make_shared<TParametersWithRandom>(
-                      std::make_shared<TKeyParameter>(Hex(v.key)), nullptr));
+    d->Init(true, std::make_shared<TParametersWithRandom>(std::make_shared<TKeyParameter>(Hex(v.key)), nullptr));
     EXPECT_EQ(v.cipher, ToHex(d->DoFinal(Hex(kSp80038aPlain))));
     // Init drops a partial block of the previous message.
     d->ProcessBytes(Hex(kSp80038aPlain), 0, 5);
@@ -310,20 +294,16 @@ TEST(BufferedBlockCipher, ProcessStreamChecks) {
     ExpectThrows<EIndexOutOfRangeCryptoException>([&] { d->ProcessStream(&in, -1, &out, 0, 16); }, range);
     ExpectThrows<EIndexOutOfRangeCryptoException>([&] { d->ProcessStream(&in, 0, &out, -1, 16); }, range);
     ExpectThrows<EIndexOutOfRangeCryptoException>([&] { d->ProcessStream(&in, &out, 0); }, range);
-    ExpectThrows<EStreamCryptoException>([&] { d->ProcessStream(nullptr, &out, 16); },
-                                         "Input Stream Is Unassigned");
-    ExpectThrows<EStreamCryptoException>([&] { d->ProcessStream(&in, nullptr, 16); },
-                                         "Output Stream Is Unassigned");
-    ExpectThrows<EStreamCryptoException>(
-        [&] { d->ProcessStream(&in, &in, 16); },
-        "Input and Output Streams Must not Point to the Same Stream Instance");
+    ExpectThrows<EStreamCryptoException>([&] { d->ProcessStream(nullptr, &out, 16); }, "Input Stream Is Unassigned");
+    ExpectThrows<EStreamCryptoException>([&] { d->ProcessStream(&in, nullptr, 16); }, "Output Stream Is Unassigned");
+    ExpectThrows<EStreamCryptoException>([&] { d->ProcessStream(&in, &in, 16); },
+                                         "Input and Output Streams Must not Point to the Same Stream Instance");
     ExpectThrows<EIndexOutOfRangeCryptoException>([&] { d->ProcessStream(&in, 20, &out, 0, 16); },
                                                   "Current Position Is Out Of Range");
     ExpectThrows<EIndexOutOfRangeCryptoException>([&] { d->ProcessStream(&in, &out, 33); },
                                                   "Current Position Is Out Of Range");
     EXPECT_TRUE(out.str().empty());
     // A length that is not whole blocks writes the whole blocks, then fails in DoFinal.
-    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessStream(&in, &out, 20); },
-                                             "Data not Block Size Aligned");
+    ExpectThrows<EDataLengthCryptoException>([&] { d->ProcessStream(&in, &out, 20); }, "Data not Block Size Aligned");
     EXPECT_EQ(16u, out.str().size());
 }

@@ -34,11 +34,11 @@ public:
     struct Options {
         // Replies to "P", in turn; the last one repeats. Empty: one default reply.
         std::deque<TBytes> keyReplies;
-        bool silent = false;          // answers nothing, never streams
+        bool silent = false;            // answers nothing, never streams
         bool strayLeadingByte = false;  // one byte 0x7E before the first frame of a stream
-        size_t framesPerWrite = 2;    // frames handed to the pty in one write
-        size_t hangUpAfterBytes = 0;  // 0: never; else close the line after this much stream
-        bool invalidFrames = false;   // streams frames whose last byte is not 0x00 (no pair ever fits)
+        size_t framesPerWrite = 2;      // frames handed to the pty in one write
+        size_t hangUpAfterBytes = 0;    // 0: never; else close the line after this much stream
+        bool invalidFrames = false;     // streams frames whose last byte is not 0x00 (no pair ever fits)
     };
 
     FakeGenerator() : FakeGenerator(Options()) {}
@@ -150,7 +150,7 @@ public:
 
 private:
     void Run() {
-        TBytes out;           // bytes waiting to go to the line
+        TBytes out;  // bytes waiting to go to the line
         uint64_t nextFrame = 0;
         bool stray = options_.strayLeadingByte;
         for (;;) {
@@ -182,7 +182,8 @@ private:
                     out.insert(out.end(), f.begin(), f.end());
                 }
             }
-            pollfd fds[2] = {{stopFd_, POLLIN, 0}, {master_, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0}};
+            pollfd fds[2] = {{stopFd_, POLLIN, 0},
+                             {master_, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0}};
             const bool lineOpen = master_ >= 0;
             int ready = ::poll(fds, lineOpen ? 2 : 1, 5);
             if (ready < 0) continue;

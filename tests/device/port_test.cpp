@@ -102,8 +102,8 @@ TEST(ComPortEvents, MaskBitsBothWays) {
     const struct {
         TComEvent event;
         uint32_t bit;
-    } table[] = {{evRxChar, 0x1}, {evTxEmpty, 0x4},  {evRing, 0x100}, {evCTS, 0x8},
-                 {evDSR, 0x10},   {evRLSD, 0x20},    {evError, 0x80}, {evRx80Full, 0x400}};
+    } table[] = {{evRxChar, 0x1}, {evTxEmpty, 0x4}, {evRing, 0x100}, {evCTS, 0x8},
+                 {evDSR, 0x10},   {evRLSD, 0x20},   {evError, 0x80}, {evRx80Full, 0x400}};
     for (const auto& row : table) {
         EXPECT_EQ(EventsToInt(TComEvents{row.event}), row.bit);
         EXPECT_TRUE(IntToEvents(row.bit) == TComEvents{row.event});
@@ -156,10 +156,10 @@ TEST(ComPortList, ClassFolderRules) {
         bool listed;
     } entries[] = {
         {"ttyS0", true, "serial8250", "4", true, true},
-        {"ttyS1", true, "serial8250", "0", true, false},   // slot without a UART
+        {"ttyS1", true, "serial8250", "0", true, false},  // slot without a UART
         {"ttyS10", true, "serial8250", "4", true, true},
         {"ttyS2", true, "serial8250", nullptr, true, true},  // no attribute: kept (the node is no tty)
-        {"ttyS3", true, "port", "0", true, false},         // newer kernels: generic port driver
+        {"ttyS3", true, "port", "0", true, false},           // newer kernels: generic port driver
         {"ttyS4", true, "port", "4", true, true},
         {"ttyUSB0", true, nullptr, nullptr, true, true},
         {"ttyACM0", true, "cdc_acm", nullptr, false, false},  // no device node
@@ -215,7 +215,8 @@ TEST(ComPortList, ConsolePortsAreLeftOut) {
         // in front, which in the alias case is the serial port ttyS1.
         fs::create_directories(classDir / "console");
         fs::create_directories(classDir / "tty0");
-        std::ofstream(classDir / "tty0" / "active") << (std::string(c.what) == "alias to the active terminal" ? "ttyS1\n" : "tty1\n");
+        std::ofstream(classDir / "tty0" / "active")
+            << (std::string(c.what) == "alias to the active terminal" ? "ttyS1\n" : "tty1\n");
         if (c.consoles) std::ofstream(classDir / "console" / "active") << c.consoles;
         std::vector<std::string> expected;
         for (const std::string& name : c.listed) expected.push_back((devDir / name).string());
@@ -443,7 +444,9 @@ TEST_F(PortTest, ALongStreamKeepsBeingDelivered) {
     };
     ASSERT_TRUE(port.Open());
     port.WriteStr("S");
-    EXPECT_TRUE(dispatcher->RunUntil([&] { return total >= 200000; }, 30000)) << total << " bytes in " << deliveries << ", sent " << fake.StreamBytesSent() << ", waiting " << port.InBufCount();
+    EXPECT_TRUE(dispatcher->RunUntil([&] { return total >= 200000; }, 30000))
+        << total << " bytes in " << deliveries << ", sent " << fake.StreamBytesSent() << ", waiting "
+        << port.InBufCount();
     port.WriteStr("S");
     EXPECT_TRUE(port.Close());
 }

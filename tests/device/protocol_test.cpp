@@ -111,11 +111,9 @@ TEST(Receiver, ClassifiesReadsByModeAndLength) {
         size_t length;
         TRxKind kind;
     } cases[] = {
-        {false, 1, TRxKind::Short},     {false, 34, TRxKind::Short},
-        {false, 35, TRxKind::KeyReply}, {false, 50, TRxKind::KeyReply},
-        {false, 51, TRxKind::Ignored},  {false, 4000, TRxKind::Ignored},
-        {true, 34, TRxKind::Short},     {true, 35, TRxKind::StreamProgress},
-        {true, 50, TRxKind::StreamProgress},
+        {false, 1, TRxKind::Short},     {false, 34, TRxKind::Short},         {false, 35, TRxKind::KeyReply},
+        {false, 50, TRxKind::KeyReply}, {false, 51, TRxKind::Ignored},       {false, 4000, TRxKind::Ignored},
+        {true, 34, TRxKind::Short},     {true, 35, TRxKind::StreamProgress}, {true, 50, TRxKind::StreamProgress},
     };
     for (const Case& c : cases) {
         TDeviceReceiver receiver;
@@ -197,7 +195,8 @@ TEST(StreamKey, MatchesAnIndependentDerivation) {
     TBytes picked(32);
     for (size_t i = 0; i < 32; ++i) {
         uint8_t b = 0;
-        for (int j = 0; j < 1000; ++j) b ^= stream[static_cast<size_t>(replay.Next(static_cast<int32_t>(stream.size())))];
+        for (int j = 0; j < 1000; ++j)
+            b ^= stream[static_cast<size_t>(replay.Next(static_cast<int32_t>(stream.size())))];
         picked[i] = b;
     }
     TBytes salt(16);

@@ -21,7 +21,8 @@ const char* const kGroupOrder = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03
 
 TBytes Hex(const std::string& hex) {
     TBytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -41,7 +42,7 @@ protected:
         WindowsTest::SetUp();
         auto& settings = zd::Settings::Instance();
         settings.Set("device_connect_pause_ms", "30");
-        settings.Set("device_reply_wait_ms", "20000");  // ends early once the reply is handled
+        settings.Set("device_reply_wait_ms", "20000");      // ends early once the reply is handled
         settings.Set("device_stream_timeout_ms", "20000");  // only a broken run waits this long
         settings.Set("device_random_file_dir", files_.path().string());
         InstallGeneratorDevice();
@@ -66,7 +67,9 @@ protected:
         ports_ = std::make_unique<zd::ScopedSerialPortOverride>(zd::TSerialPortOverride{std::move(ports), false});
     }
     static QString KeyField() { return DIruru->ButtonedEditPrivateKey->text(); }
-    static size_t Count(const std::string& text, char c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
+    static size_t Count(const std::string& text, char c) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+    }
 
     TempDir files_;
     std::unique_ptr<FakeGenerator> fake_;
@@ -88,7 +91,7 @@ TEST_F(MasterGenTest, WindowStartsDisconnectedWithItsControls) {
     EXPECT_EQ(w.Label6->text(), "Do not disconnect the external device!");
     EXPECT_EQ(w.ButtonCreatRandomByteFile->text(), "Create ByteFile");
     const std::pair<QAbstractButton*, const char*> captions[] = {
-        {w.cbSetRTS, "Set RTS"}, {w.cbSetDTR, "Set DTR"}, {w.cbCRLF, "CR+LF"},
+        {w.cbSetRTS, "Set RTS"}, {w.cbSetDTR, "Set DTR"},    {w.cbCRLF, "CR+LF"},
         {w.btnSend, "Send"},     {w.btnClear, "Clear Memo"},
     };
     for (const auto& [button, caption] : captions) EXPECT_EQ(button->text(), caption);
@@ -199,14 +202,12 @@ TEST_F(MasterGenTest, DeviceKeyRangeAndFullRateInEveryLocale) {
         std::string hex;
         bool shown;
     } keys[] = {
-        {"zero", std::string(64, '0'), false},
-        {"group order", kGroupOrder, false},
-        {"all ones", std::string(64, 'F'), false},
-        {"one", std::string(63, '0') + "1", true},
+        {"zero", std::string(64, '0'), false},     {"group order", kGroupOrder, false},
+        {"all ones", std::string(64, 'F'), false}, {"one", std::string(63, '0') + "1", true},
         {"group order - 1", below, true},
     };
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
         for (const auto& row : keys) {
             const std::string what = locale.name().toStdString() + " " + row.name;
@@ -397,8 +398,8 @@ TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
     FakeGenerator::Options garbage;
     garbage.invalidFrames = true;
     zd::Settings::Instance().Set("device_stream_timeout_ms", "300");
-    for (const Case& c : {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp},
-                          Case{"streams no valid pair", garbage}}) {
+    for (const Case& c :
+         {Case{"silent", silent}, Case{"hangs up mid-stream", hangsUp}, Case{"streams no valid pair", garbage}}) {
         dialogs->messages.clear();
         Attach(c.options);
         MasterGenWindow().InitRND();
@@ -419,7 +420,8 @@ TEST_F(MasterGenTest, PortThatNeverStreamsTimesOut) {
 TEST_F(MasterGenTest, WithoutAWorkingPortGenerateTakesTheNetworkPath) {
     dialogs->okBackAnswer = 2;  // "Back" ends the network run at once
     // No port at all, then a listed port that cannot be opened.
-    for (const std::vector<std::string>& ports : {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-gone"}}) {
+    for (const std::vector<std::string>& ports :
+         {std::vector<std::string>{}, std::vector<std::string>{"/dev/zd-gone"}}) {
         dialogs->okBackTexts.clear();
         ListPorts(ports);
         MasterGenWindow().InitRND();
@@ -584,6 +586,6 @@ TEST_F(MasterGenTest, ConsolePortIsNotOfferedNorProbed) {
     EXPECT_EQ(w.cbPort->count(), 0);
     dialogs->okBackAnswer = 2;
     DIruru->Button1Click();
-    EXPECT_EQ(dialogs->okBackTexts.size(), 1u);  // straight to the network path
+    EXPECT_EQ(dialogs->okBackTexts.size(), 1u);                                        // straight to the network path
     EXPECT_EQ(std::ifstream(devDir / "ttyS0").peek(), std::char_traits<char>::eof());  // nothing written
 }

@@ -46,7 +46,8 @@ TEST_P(Encoding, EveryFormMatchesOpenSslAndRoundTrips) {
     std::mt19937_64 rng(77);
     std::vector<TBigInteger> ks{TBigInteger::One(), TBigInteger::Two(), n.Subtract(TBigInteger::One()),
                                 n.Subtract(TBigInteger::Two())};
-    for (int i = 0; i < 8; ++i) ks.push_back(RandomBig(rng, 256).Mod(n.Subtract(TBigInteger::One())).Add(TBigInteger::One()));
+    for (int i = 0; i < 8; ++i)
+        ks.push_back(RandomBig(rng, 256).Mod(n.Subtract(TBigInteger::One())).Add(TBigInteger::One()));
     // A point whose X is below 2^248 (leading zero byte).
     for (TBigInteger k = TBigInteger::ValueOf(3);; k = k.Add(TBigInteger::One())) {
         TBytes e = ossl->MulG(k);

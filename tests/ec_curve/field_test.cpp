@@ -34,7 +34,8 @@ std::vector<ModulusCase> Moduli() {
     return {
         {"secp256k1 p (folding, 3 mod 4)", Hex(Secp256k1().p), 1},
         {"P-256 p (Barrett, 3 mod 4)", Hex(P256().p), -1},
-        {"2^255-19 (folding r=19, 5 mod 8)", Hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFED"), 1},
+        {"2^255-19 (folding r=19, 5 mod 8)", Hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFED"),
+         1},
         {"P-224 p (folding, 1 mod 8)", Hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF000000000000000000000001"), 1},
         {"256-bit prime 1 mod 8 (Barrett)",
          PrimeWithResidue("C0FFEE0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789", 1), -1},
@@ -47,7 +48,9 @@ std::vector<ModulusCase> Moduli() {
     };
 }
 
-std::shared_ptr<TFpFieldElement> El(const TBigInteger& q, const TBigInteger& x) { return TFpFieldElement::Create(q, x); }
+std::shared_ptr<TFpFieldElement> El(const TBigInteger& q, const TBigInteger& x) {
+    return TFpFieldElement::Create(q, x);
+}
 
 TBigInteger Ref(const TBigInteger& q, void (*op)(mpz_t, const mpz_t, const mpz_t), const TBigInteger& a,
                 const TBigInteger& b) {
@@ -60,8 +63,13 @@ TBigInteger Ref(const TBigInteger& q, void (*op)(mpz_t, const mpz_t, const mpz_t
 // Edge values and random values below q.
 std::vector<TBigInteger> Values(const TBigInteger& q, std::mt19937_64& rng, int randomCount) {
     const TBigInteger one = TBigInteger::One();
-    std::vector<TBigInteger> v{TBigInteger::Zero(), one, TBigInteger::Two(), q.Subtract(one),
-                               q.Subtract(TBigInteger::Two()), q.ShiftRight(1), q.ShiftRight(1).Add(one)};
+    std::vector<TBigInteger> v{TBigInteger::Zero(),
+                               one,
+                               TBigInteger::Two(),
+                               q.Subtract(one),
+                               q.Subtract(TBigInteger::Two()),
+                               q.ShiftRight(1),
+                               q.ShiftRight(1).Add(one)};
     const int bits = q.GetBitLength();
     for (int k : {bits - 1, bits - 2, bits / 2, 32, 31}) {
         if (k > 0 && k < bits) {
@@ -186,7 +194,8 @@ TEST(FpFieldElement, ModMultOfFullWidthAndNegativeOperands) {
     // Folding moduli that need not be prime (ModMult does not care): the largest 64-bit
     // residue, r = 1, three limbs, eight limbs.
     const TBigInteger one = TBigInteger::One();
-    moduli.push_back({"2^256 - (2^64 - 59)", one.ShiftLeft(256).Subtract(one.ShiftLeft(64).Subtract(TBigInteger::ValueOf(59))), 1});
+    moduli.push_back(
+        {"2^256 - (2^64 - 59)", one.ShiftLeft(256).Subtract(one.ShiftLeft(64).Subtract(TBigInteger::ValueOf(59))), 1});
     moduli.push_back({"2^256 - 1", one.ShiftLeft(256).Subtract(one), 1});
     moduli.push_back({"P-192 p", Hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFF"), 1});
     moduli.push_back({"2^512 - 569", one.ShiftLeft(512).Subtract(TBigInteger::ValueOf(569)), 1});
@@ -196,8 +205,12 @@ TEST(FpFieldElement, ModMultOfFullWidthAndNegativeOperands) {
         const int bits = m.q.GetBitLength();
         const int wordBits = (bits + 31) / 32 * 32;
         const TBigInteger allOnes = TBigInteger::One().ShiftLeft(wordBits).Subtract(TBigInteger::One());
-        std::vector<TBigInteger> xs{TBigInteger::Zero(), TBigInteger::One(), m.q.Subtract(TBigInteger::One()), m.q,
-                                    allOnes, TBigInteger::One().ShiftLeft(bits - 1)};
+        std::vector<TBigInteger> xs{TBigInteger::Zero(),
+                                    TBigInteger::One(),
+                                    m.q.Subtract(TBigInteger::One()),
+                                    m.q,
+                                    allOnes,
+                                    TBigInteger::One().ShiftLeft(bits - 1)};
         for (int i = 0; i < 24; ++i) xs.push_back(RandomBig(rng, wordBits));
         for (size_t i = 0; i < xs.size(); ++i) {
             for (size_t j = i; j < xs.size(); j += 3) {
@@ -260,8 +273,8 @@ TEST(FpFieldElement, HalvingAndDoubling) {
         const TBigInteger x = RandomBig(rng, 256).Mod(q);
         EXPECT_TRUE(e->ModDouble(e->ModHalf(x)).Equals(x));
         EXPECT_TRUE(e->ModAdd(e->ModHalfAbs(x), e->ModHalfAbs(x)).Equals(x.TestBit(0) ? q.Subtract(x) : x));
-        EXPECT_TRUE(e->ModSubtract(e->ModAdd(x, q.Subtract(TBigInteger::One())), x)
-                        .Equals(q.Subtract(TBigInteger::One())));
+        EXPECT_TRUE(
+            e->ModSubtract(e->ModAdd(x, q.Subtract(TBigInteger::One())), x).Equals(q.Subtract(TBigInteger::One())));
     }
 }
 
@@ -323,8 +336,9 @@ TEST(FpFieldElement, EdgeCasesAndErrors) {
     }
 
     // Square root in a field of even order.
-    EXPECT_EQ(MessageOf<ENotImplementedCryptoException>([&] { El(TBigInteger::ValueOf(8), TBigInteger::Three())->Sqrt(); }),
-              "Even Value of Q");
+    EXPECT_EQ(
+        MessageOf<ENotImplementedCryptoException>([&] { El(TBigInteger::ValueOf(8), TBigInteger::Three())->Sqrt(); }),
+        "Even Value of Q");
     // Inverting zero fails in the word inversion and passes through.
     EXPECT_THROW(zero->Invert(), ECryptoException);
     EXPECT_THROW(one->Divide(zero), ECryptoException);

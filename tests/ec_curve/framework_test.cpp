@@ -199,7 +199,8 @@ TEST_F(NormalizeAll, MixedArrayWithOneBatch) {
     }
     TECPointArray batch = many;
     curve->NormalizeAll(batch);
-    for (size_t i = 0; i < many.size(); ++i) EXPECT_EQ(batch[i]->GetEncoded(false), many[i]->Normalize()->GetEncoded(false));
+    for (size_t i = 0; i < many.size(); ++i)
+        EXPECT_EQ(batch[i]->GetEncoded(false), many[i]->Normalize()->GetEncoded(false));
 }
 
 TEST_F(NormalizeAll, IsoScalesEveryPoint) {
@@ -248,14 +249,14 @@ TEST_F(PrecomputeRecords, StoresOnlyNewRecordsAndSeesEarlierOnes) {
     EXPECT_EQ(curve->GetPreCompInfo(p, "ec_wnaf"), nullptr);
 
     auto first = curve->Precompute(p, "ec_wnaf", std::make_shared<FnCallback>([](const auto& existing) {
-        EXPECT_EQ(existing, nullptr);
-        return std::make_shared<RecordInfo>(1);
-    }));
+                                       EXPECT_EQ(existing, nullptr);
+                                       return std::make_shared<RecordInfo>(1);
+                                   }));
     std::shared_ptr<IPreCompInfo> seen;
     auto second = curve->Precompute(p, "ec_wnaf", std::make_shared<FnCallback>([&](const auto& existing) {
-        seen = existing;
-        return existing;
-    }));
+                                        seen = existing;
+                                        return existing;
+                                    }));
     EXPECT_EQ(seen.get(), first.get());
     EXPECT_EQ(second.get(), first.get());
     EXPECT_EQ(curve->GetPreCompInfo(p, "ec_wnaf").get(), first.get());
@@ -263,23 +264,25 @@ TEST_F(PrecomputeRecords, StoresOnlyNewRecordsAndSeesEarlierOnes) {
     EXPECT_EQ(curve->GetPreCompInfo(p, "ec_fixed_point"), nullptr);
 
     // A replacing record wins.
-    auto third = curve->Precompute(p, "ec_wnaf",
-                                   std::make_shared<FnCallback>([](const auto&) { return std::make_shared<RecordInfo>(3); }));
+    auto third = curve->Precompute(
+        p, "ec_wnaf", std::make_shared<FnCallback>([](const auto&) { return std::make_shared<RecordInfo>(3); }));
     EXPECT_EQ(curve->GetPreCompInfo(p, "ec_wnaf").get(), third.get());
 }
 
 TEST_F(PrecomputeRecords, ThrowingCallbackStoresNothingAndReleasesTheLock) {
     IECPointPtr p = G->Twice();
-    EXPECT_THROW(curve->Precompute(p, "ec_endo", std::make_shared<FnCallback>([](const auto&) -> std::shared_ptr<IPreCompInfo> {
-                                       throw std::runtime_error("boom");
-                                   })),
-                 std::runtime_error);
+    EXPECT_THROW(
+        curve->Precompute(p, "ec_endo", std::make_shared<FnCallback>([](const auto&) -> std::shared_ptr<IPreCompInfo> {
+                              throw std::runtime_error("boom");
+                          })),
+        std::runtime_error);
     EXPECT_EQ(curve->GetPreCompInfo(p, "ec_endo"), nullptr);
 
     // Another thread can take the lock afterwards.
     std::atomic<bool> done{false};
     std::thread t([&] {
-        curve->Precompute(p, "ec_endo", std::make_shared<FnCallback>([](const auto&) { return std::make_shared<RecordInfo>(5); }));
+        curve->Precompute(p, "ec_endo",
+                          std::make_shared<FnCallback>([](const auto&) { return std::make_shared<RecordInfo>(5); }));
         done = true;
     });
     t.join();
@@ -291,11 +294,11 @@ TEST_F(PrecomputeRecords, LockIsRecursiveAndSerialisesThreads) {
     IECPointPtr p = G->Twice();
     // Nested use of the curve inside a callback does not deadlock.
     curve->Precompute(p, "ec_fixed_point", std::make_shared<FnCallback>([&](const auto&) {
-        EXPECT_EQ(curve->GetPreCompInfo(p, "ec_fixed_point"), nullptr);
-        EXPECT_TRUE(p->IsValid());
-        curve->GetMultiplier();
-        return std::make_shared<RecordInfo>(1);
-    }));
+                          EXPECT_EQ(curve->GetPreCompInfo(p, "ec_fixed_point"), nullptr);
+                          EXPECT_TRUE(p->IsValid());
+                          curve->GetMultiplier();
+                          return std::make_shared<RecordInfo>(1);
+                      }));
 
     // Concurrent builders: the callback runs under the lock, so exactly one builds.
     std::atomic<int> builds{0};
@@ -303,17 +306,18 @@ TEST_F(PrecomputeRecords, LockIsRecursiveAndSerialisesThreads) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
-            curve->Precompute(p, "ec_wtnaf", std::make_shared<FnCallback>([&](const auto& existing) -> std::shared_ptr<IPreCompInfo> {
-                EXPECT_EQ(++inside, 1);
-                std::shared_ptr<IPreCompInfo> r = existing;
-                if (!r) {
-                    ++builds;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    r = std::make_shared<RecordInfo>(9);
-                }
-                --inside;
-                return r;
-            }));
+            curve->Precompute(p, "ec_wtnaf",
+                              std::make_shared<FnCallback>([&](const auto& existing) -> std::shared_ptr<IPreCompInfo> {
+                                  EXPECT_EQ(++inside, 1);
+                                  std::shared_ptr<IPreCompInfo> r = existing;
+                                  if (!r) {
+                                      ++builds;
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      r = std::make_shared<RecordInfo>(9);
+                                  }
+                                  --inside;
+                                  return r;
+                              }));
         });
     }
     for (auto& t : threads) t.join();
@@ -355,7 +359,8 @@ TEST_F(Configuration, CreatesConfiguredClones) {
             << coord;
     }
 
-    auto selfCloning = std::make_shared<SelfCloningCurve>(Hex(Secp256k1().p), TBigInteger::Zero(), TBigInteger::ValueOf(7));
+    auto selfCloning =
+        std::make_shared<SelfCloningCurve>(Hex(Secp256k1().p), TBigInteger::Zero(), TBigInteger::ValueOf(7));
     EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { selfCloning->Configure()->CreateCurve(); }),
               "Implementation returned Current Curve");
 }
@@ -386,8 +391,7 @@ TEST_F(Configuration, UnknownAndUnsupportedSystemsOnPoints) {
     EXPECT_EQ(q->GetZCoords().size(), 3u);
     EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { q->Add(q->Negate()); }),
               "UnSupported Coordinate System");
-    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { q->TimesPow2(3); }),
-              "UnSupported Coordinate System");
+    EXPECT_EQ(MessageOf<EInvalidOperationCryptoException>([&] { q->TimesPow2(3); }), "UnSupported Coordinate System");
 
     EXPECT_EQ(MessageOf<EArgumentCryptoException>([&] { TFpPoint(curve, G->RawXCoord(), nullptr); }),
               "Exactly one of the Field Elements is Nil");
@@ -432,7 +436,8 @@ TEST_F(Equality, TextForm) {
     TBigInteger gx = Hex(Secp256k1().gx), gy = Hex(Secp256k1().gy);
     EXPECT_EQ(Generator(affine, Secp256k1())->ToString(), "(" + gx.ToString(16) + "," + gy.ToString(16) + ")");
     IECCurvePtr jacobian = MakeCurve(Secp256k1(), COORD_JACOBIAN);
-    EXPECT_EQ(Generator(jacobian, Secp256k1())->ToString(), "(" + gx.ToString(16) + "," + gy.ToString(16) + "," + TBigInteger::One().ToString(16) + ")");
+    EXPECT_EQ(Generator(jacobian, Secp256k1())->ToString(),
+              "(" + gx.ToString(16) + "," + gy.ToString(16) + "," + TBigInteger::One().ToString(16) + ")");
 }
 
 using LookupTable = Fixture;
@@ -583,7 +588,9 @@ public:
     static IECFieldElementPtr Wrap(const IECFieldElementPtr& e, const TBigInteger& q) {
         return std::make_shared<CountingFe>(q, e->ToBigInteger());
     }
-    IECFieldElementPtr Multiply(const IECFieldElementPtr& b) const override { return Wrap(TFpFieldElement::Multiply(b), GetQ()); }
+    IECFieldElementPtr Multiply(const IECFieldElementPtr& b) const override {
+        return Wrap(TFpFieldElement::Multiply(b), GetQ());
+    }
     IECFieldElementPtr Square() const override { return Wrap(TFpFieldElement::Square(), GetQ()); }
     IECFieldElementPtr Invert() const override {
         ++inversions;

@@ -77,10 +77,10 @@ TEST_P(GroupLaw, AddTwiceTwicePlusThreeTimesAgainstOpenSsl) {
 
         EXPECT_EQ(Enc(P2), enc2P);
         EXPECT_EQ(Enc(Q3), enc3Q);
-        EXPECT_EQ(Enc(P->Add(Q)), ossl->Add(encP, encQ));              // Z1 = Z2 = 1
-        EXPECT_EQ(Enc(P2->Add(Q3)), ossl->Add(enc2P, enc3Q));          // both Z != 1
-        EXPECT_EQ(Enc(Q->Add(P2)), ossl->Add(encQ, enc2P));            // Z1 = 1
-        EXPECT_EQ(Enc(P2->Add(Q)), ossl->Add(enc2P, encQ));            // Z2 = 1
+        EXPECT_EQ(Enc(P->Add(Q)), ossl->Add(encP, encQ));      // Z1 = Z2 = 1
+        EXPECT_EQ(Enc(P2->Add(Q3)), ossl->Add(enc2P, enc3Q));  // both Z != 1
+        EXPECT_EQ(Enc(Q->Add(P2)), ossl->Add(encQ, enc2P));    // Z1 = 1
+        EXPECT_EQ(Enc(P2->Add(Q)), ossl->Add(enc2P, encQ));    // Z2 = 1
         EXPECT_EQ(Enc(P2->Twice()), ossl->Dbl(enc2P));
         EXPECT_EQ(Enc(P2->TwicePlus(Q)), ossl->Add(ossl->Dbl(enc2P), encQ));
         EXPECT_EQ(Enc(P->TwicePlus(Q3)), ossl->Add(ossl->Dbl(encP), enc3Q));
@@ -179,9 +179,8 @@ TEST_P(GroupLaw, MultiplyByOrderAndDefaultMultiplier) {
 
 INSTANTIATE_TEST_SUITE_P(Curves, GroupLaw,
                          testing::Values(GroupCase{&P256(), 0}, GroupCase{&P256(), 1}, GroupCase{&P256(), 2},
-                                         GroupCase{&P256(), 4}, GroupCase{&Secp256k1(), 0},
-                                         GroupCase{&Secp256k1(), 1}, GroupCase{&Secp256k1(), 2},
-                                         GroupCase{&Secp256k1(), 4}),
+                                         GroupCase{&P256(), 4}, GroupCase{&Secp256k1(), 0}, GroupCase{&Secp256k1(), 1},
+                                         GroupCase{&Secp256k1(), 2}, GroupCase{&Secp256k1(), 4}),
                          CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Curves, JacobianGroupLaw,

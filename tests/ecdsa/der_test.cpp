@@ -17,9 +17,9 @@ TEST(DerEncoder, IntegerEdges) {
         int64_t value;
         const char* der;
     } cases[] = {
-        {0, "020100"},       {1, "020101"},         {127, "02017f"},     {128, "02020080"},
-        {255, "020200ff"},   {256, "02020100"},     {-1, "0201ff"},      {-128, "020180"},
-        {-129, "0202ff7f"},  {32767, "02027fff"},   {32768, "0203008000"},
+        {0, "020100"},      {1, "020101"},       {127, "02017f"},       {128, "02020080"},
+        {255, "020200ff"},  {256, "02020100"},   {-1, "0201ff"},        {-128, "020180"},
+        {-129, "0202ff7f"}, {32767, "02027fff"}, {32768, "0203008000"},
     };
     for (const auto& c : cases) EXPECT_EQ(ToHex(DerEncodeInteger(TBigInteger::ValueOf(c.value))), c.der) << c.value;
     EXPECT_THROW(DerEncodeInteger(TBigInteger()), EArgumentNilCryptoException);

@@ -24,10 +24,8 @@ TEST(DomainParameters, ConstructionErrors) {
         {[&] { TECDomainParameters(c, P256().G, x9->GetN()); }, "Point Must be on the Same Curve", false},
     };
     for (const Case& k : cases) {
-        if (k.nil)
-            ExpectThrowMessage<EArgumentNilCryptoException>(k.f, k.message);
-        else
-            ExpectThrowMessage<EArgumentCryptoException>(k.f, k.message);
+        if (k.nil) ExpectThrowMessage<EArgumentNilCryptoException>(k.f, k.message);
+        else ExpectThrowMessage<EArgumentCryptoException>(k.f, k.message);
     }
 }
 
@@ -64,8 +62,8 @@ TEST(PrivateKeyParameters, ScalarRangeAndErrors) {
     auto domain = Domain(Custom());
     const TBigInteger n = domain->GetN();
     for (const TBigInteger& bad : {TBigInteger::Zero(), n, n.Add(TBigInteger::One()), BI("-1")}) {
-        ExpectThrowMessage<EArgumentCryptoException>(
-            [&] { TECPrivateKeyParameters("ECDSA", bad, domain); }, "Scalar is not in the Interval [1, n - 1]");
+        ExpectThrowMessage<EArgumentCryptoException>([&] { TECPrivateKeyParameters("ECDSA", bad, domain); },
+                                                     "Scalar is not in the Interval [1, n - 1]");
     }
     for (const TBigInteger& good : {TBigInteger::One(), n.Subtract(TBigInteger::One())}) {
         TECPrivateKeyParameters key("ECDSA", good, domain);
@@ -104,15 +102,14 @@ TEST(PublicKeyParameters, ValidationErrors) {
     IECCurvePtr c = domain->GetCurve();
     ExpectThrowMessage<EArgumentNilCryptoException>([&] { TECPublicKeyParameters("ECDSA", nullptr, domain); },
                                                     "Q Cannot be Nil");
+    ExpectThrowMessage<EArgumentCryptoException>([&] { TECPublicKeyParameters("ECDSA", c->GetInfinity(), domain); },
+                                                 "Point at Infinity \"Q\"");
     ExpectThrowMessage<EArgumentCryptoException>(
-        [&] { TECPublicKeyParameters("ECDSA", c->GetInfinity(), domain); }, "Point at Infinity \"Q\"");
-    ExpectThrowMessage<EArgumentCryptoException>(
-        [&] { TECPublicKeyParameters("ECDSA", c->CreatePoint(BI("5"), BI("6")), domain); },
-        "Point Not on Curve \"Q\"");
-    ExpectThrowMessage<EArgumentCryptoException>(
-        [&] { TECPublicKeyParameters("ECDSA", P256().G, domain); }, "Point Must be on the Same Curve");
-    ExpectThrowMessage<EArgumentNilCryptoException>(
-        [&] { TECPublicKeyParameters("ECDSA", Custom()->GetG(), nullptr); }, "Parameter Cannot be Nil");
+        [&] { TECPublicKeyParameters("ECDSA", c->CreatePoint(BI("5"), BI("6")), domain); }, "Point Not on Curve \"Q\"");
+    ExpectThrowMessage<EArgumentCryptoException>([&] { TECPublicKeyParameters("ECDSA", P256().G, domain); },
+                                                 "Point Must be on the Same Curve");
+    ExpectThrowMessage<EArgumentNilCryptoException>([&] { TECPublicKeyParameters("ECDSA", Custom()->GetG(), nullptr); },
+                                                    "Parameter Cannot be Nil");
 
     // A point of the other secp256k1 curve object is imported onto the domain's curve.
     IECPointPtr onSec = TFixedPointCombMultiplier().Multiply(Sec()->GetG(), BI("31337"));

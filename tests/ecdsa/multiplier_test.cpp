@@ -18,8 +18,11 @@ using namespace ecdsa_test;
 namespace {
 
 std::vector<TBigInteger> EdgeAndRandomScalars(uint64_t seed, int count) {
-    std::vector<TBigInteger> ks{TBigInteger::One(), TBigInteger::Two(), N().Subtract(TBigInteger::One()),
-                                N().Subtract(TBigInteger::Two()), BI("FFFFFFFFFFFFFFFF"),
+    std::vector<TBigInteger> ks{TBigInteger::One(),
+                                TBigInteger::Two(),
+                                N().Subtract(TBigInteger::One()),
+                                N().Subtract(TBigInteger::Two()),
+                                BI("FFFFFFFFFFFFFFFF"),
                                 TBigInteger::One().ShiftLeft(255)};
     TScalarSource src(seed);
     for (int i = 0; i < count; ++i) ks.push_back(src.Scalar());
@@ -143,7 +146,7 @@ TEST(CombMultiplier, ConcurrentFirstUseBuildsOneTable) {
 }
 
 TEST(WNafUtilities, WindowSizes) {
-    const std::pair<int, int> cases[] = {{0, 2}, {12, 2}, {13, 3}, {40, 3}, {41, 4}, {120, 4}, {121, 5},
+    const std::pair<int, int> cases[] = {{0, 2},   {12, 2},  {13, 3},  {40, 3},   {41, 4},   {120, 4},   {121, 5},
                                          {256, 5}, {337, 6}, {897, 7}, {2304, 7}, {2305, 8}, {100000, 8}};
     for (auto [bits, width] : cases) EXPECT_EQ(TWNafUtilities::GetWindowSize(bits), width) << bits;
     EXPECT_EQ(TWNafUtilities::GetWindowSize(100000, 6), 6);
@@ -329,8 +332,8 @@ TEST(ECAlgorithms, ImportPointBetweenCurveObjects) {
     EXPECT_EQ(Enc(imported), Enc(onCustom));
     // The same curve object: the point itself.
     EXPECT_EQ(TECAlgorithms::ImportPoint(Custom()->GetCurve(), onCustom).get(), onCustom.get());
-    ExpectThrowMessage<EArgumentCryptoException>(
-        [&] { TECAlgorithms::ImportPoint(P256().curve, onCustom); }, "Point Must be on the Same Curve");
+    ExpectThrowMessage<EArgumentCryptoException>([&] { TECAlgorithms::ImportPoint(P256().curve, onCustom); },
+                                                 "Point Must be on the Same Curve");
 }
 
 TEST(ECAlgorithms, SumOfTwoMultipliesOnEveryPath) {
@@ -373,14 +376,15 @@ TEST(ECAlgorithms, ResultCheckAndReferenceMultiply) {
 
     EXPECT_TRUE(TECAlgorithms::ReferenceMultiply(Custom()->GetG(), TBigInteger::Zero())->GetIsInfinity());
     EXPECT_TRUE(TECAlgorithms::ReferenceMultiply(Custom()->GetG(), N())->GetIsInfinity());
-    EXPECT_TRUE(TECAlgorithms::ReferenceMultiply(Custom()->GetG(), BI("-3"))->Equals(Custom()->GetG()->ThreeTimes()->Negate()));
+    EXPECT_TRUE(
+        TECAlgorithms::ReferenceMultiply(Custom()->GetG(), BI("-3"))->Equals(Custom()->GetG()->ThreeTimes()->Negate()));
     EXPECT_TRUE(TECAlgorithms::IsFpCurve(c));
     EXPECT_FALSE(TECAlgorithms::IsF2mCurve(c));
 }
 
 TEST(GlvMultiplier, Errors) {
-    auto noOrder = TFpCurve::Create(BI("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F"), TBigInteger::Zero(),
-                                    TBigInteger::ValueOf(7));
+    auto noOrder = TFpCurve::Create(BI("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F"),
+                                    TBigInteger::Zero(), TBigInteger::ValueOf(7));
     auto glv = Glv(Custom()->GetCurve());
     ExpectThrowMessage<EArgumentCryptoException>([&] { TGlvMultiplier(noOrder, glv); },
                                                  "Need Curve With Known Group Order, \"curve\"");
@@ -516,8 +520,8 @@ TEST(ECAlgorithms, SumOfTwoMultipliesAtTheEdges) {
 TEST(Multipliers, KeptTablesGrowCorrectly) {
     TFixedPointCombMultiplier comb;
     const TBigInteger d = BI("C0DE");  // P = d·G
-    const TBigInteger ks[] = {BI("5"), BI("3"), BI("7"), BI("B"), BI("D"), BI("1F2E3D4C5B6A"),
-                              N().Subtract(BI("3")), BI("F00D")};
+    const TBigInteger ks[] = {BI("5"),   BI("3"), BI("7"), BI("B"), BI("D"), BI("1F2E3D4C5B6A"), N().Subtract(BI("3")),
+                              BI("F00D")};
     for (const auto& x9 : {Custom(), Sec()}) {
         IECCurvePtr c = x9->GetCurve();
         for (int which = 0; which < 2; ++which) {

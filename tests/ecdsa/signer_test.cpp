@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "EcdsaTestSupport.h"
+#include "crypto/ec/endo/ECEndomorphism.h"
+#include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/ec/signer/DsaKCalculator.h"
 #include "crypto/ec/signer/ECDsaSigner.h"
 #include "crypto/ec/signer/HMac.h"
-#include "crypto/ec/endo/ECEndomorphism.h"
-#include "crypto/ec/multiplier/Multipliers.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "crypto/hash/DigestUtilities.h"
 #include "tests/support/VectorFile.h"
@@ -118,8 +118,8 @@ TEST(EcdsaRfc6979, P256Sha256Vectors) {
          "F1ABB023518351CD71D881567B1EA663ED3EFCF6C5132B354F28D3B0B7D38367",
          "019F4113742A2B14BD25926B49C649155F267E60D3814B4C0CC84250E46F0083"},
     };
-    auto pub = TECKeyPairGenerator::GetCorrespondingPublicKey(
-        std::make_shared<TECPrivateKeyParameters>("ECDSA", x, p.domain));
+    auto pub =
+        TECKeyPairGenerator::GetCorrespondingPublicKey(std::make_shared<TECPrivateKeyParameters>("ECDSA", x, p.domain));
     EXPECT_EQ(ToHex(pub->GetQ()->GetEncoded(false)),
               "0460fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb6"
               "7903fe1008b8bc99a41ae9e95628bc64f2f1b20c2d7e9f5177a3c294d4462299");
@@ -216,7 +216,7 @@ TEST(EcdsaVerify, AcceptsLibsecp256k1SignaturesAndRejectsAlteredOnes) {
         TBytes flipped = hash;
         flipped[i] ^= 0x01;
         const std::pair<TBigInteger, TBigInteger> altered[] = {
-            {r.Add(one), s}, {r, s.Add(one)}, {s, r}, {TBigInteger::Zero(), s}, {r, TBigInteger::Zero()},
+            {r.Add(one), s}, {r, s.Add(one)}, {s, r},          {TBigInteger::Zero(), s}, {r, TBigInteger::Zero()},
             {N(), s},        {r, N()},        {r.Add(N()), s}, {r.Negate(), s}};
         for (const auto& [ra, sa] : altered) EXPECT_FALSE(verifier->VerifySignature(hash, ra, sa));
         EXPECT_FALSE(verifier->VerifySignature(flipped, r, s));

@@ -58,7 +58,8 @@ TEST_F(Amount, ParsesDecimalAndPrefixedHexAndPrintsUpperCaseHex) {
 }
 
 TEST_F(Amount, RefusesTextThatIsNotANumber) {
-    for (const char* bad : {"", "-", "0x", "$", "+1", " 1", "1 ", "12a", "0xfg", "1.5", "1e3", "Max rate limit reached"}) {
+    for (const char* bad :
+         {"", "-", "0x", "$", "+1", " 1", "1 ", "12a", "0xfg", "1.5", "1e3", "Max rate limit reached"}) {
         EXPECT_THROW(P(bad), EBigAmountConvertError) << bad;
     }
 }
@@ -77,9 +78,18 @@ TEST_F(Amount, FromDoubleTruncatesUntilRoundingIsSwitchedOn) {
         int64_t rounded;  // nearest, an exact half toward zero
     };
     const Case cases[] = {
-        {0.0, 0, 0},       {0.4, 0, 0},        {0.5, 0, 0},         {0.7, 0, 1},
-        {2.5, 2, 2},       {2.75, 2, 3},       {2.7, 2, 3},         {3.5, 3, 3},
-        {-2.5, -2, -2},    {-2.75, -2, -3},    {-0.7, 0, -1},       {1e9, 1000000000, 1000000000},
+        {0.0, 0, 0},
+        {0.4, 0, 0},
+        {0.5, 0, 0},
+        {0.7, 0, 1},
+        {2.5, 2, 2},
+        {2.75, 2, 3},
+        {2.7, 2, 3},
+        {3.5, 3, 3},
+        {-2.5, -2, -2},
+        {-2.75, -2, -3},
+        {-0.7, 0, -1},
+        {1e9, 1000000000, 1000000000},
         // Near the last doubles with a fraction: 2^51 + 0.5 and 2^50 + 0.75.
         {2251799813685248.5, 2251799813685248, 2251799813685248},
         {1125899906842624.75, 1125899906842624, 1125899906842625},
@@ -103,8 +113,8 @@ TEST_F(Amount, LargeDoublesConvertExactlyBothWays) {
         const char* decimal;
     } cases[] = {
         {1e30, "1000000000000000019884624838656"},
-        {9223372036854775808.0, "9223372036854775808"},       // 2^63
-        {18446744073709551616.0, "18446744073709551616"},     // 2^64
+        {9223372036854775808.0, "9223372036854775808"},    // 2^63
+        {18446744073709551616.0, "18446744073709551616"},  // 2^64
         {-1e20, "-100000000000000000000"},
         {1.157920892373162e77, "115792089237316195423570985008687907853269984665640564039457584007913129639936"},
     };
@@ -128,9 +138,9 @@ TEST_F(Amount, ToDoubleRoundsToNearestWithTiesToEven) {
         double expected;
     };
     const Case cases[] = {
-        {P("9007199254740993"), 9007199254740992.0},  // 2^53 + 1: tie, to even (down)
-        {P("9007199254740995"), 9007199254740996.0},  // 2^53 + 3: tie, to even (up)
-        {two100.Add(pow2(47)), std::ldexp(1.0, 100)},                                   // tie, down
+        {P("9007199254740993"), 9007199254740992.0},   // 2^53 + 1: tie, to even (down)
+        {P("9007199254740995"), 9007199254740996.0},   // 2^53 + 3: tie, to even (up)
+        {two100.Add(pow2(47)), std::ldexp(1.0, 100)},  // tie, down
         {two100.Add(pow2(47)).Add(TBigAmount::FromInt(1)), std::ldexp(1.0, 100) + std::ldexp(1.0, 48)},  // above half
         {two100.Add(pow2(47).Multiply(3)), std::ldexp(1.0, 100) + std::ldexp(1.0, 49)},  // tie, up to even
         {P("1000000000000000000"), 1e18},

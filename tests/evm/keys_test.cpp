@@ -35,7 +35,8 @@ TEST(Eip55, ExamplesOfTheEip) {
     for (const char* expected : examples) {
         std::string lower = expected, upper = expected;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (size_t i = 2; i < upper.size(); ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+        for (size_t i = 2; i < upper.size(); ++i)
+            upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
         EXPECT_EQ(TAddressHelper::ToChecksum(TAddress(lower)).Text(), expected);
         EXPECT_EQ(TAddressHelper::Create(upper).Text(), expected);
     }
@@ -54,8 +55,9 @@ TEST(AddressHelper, CreateFromOtherLengths) {
               TAddressHelper::ToChecksum(TAddress("0x00" + a20.substr(2))).Text());
     EXPECT_EQ(TAddress(std::string(50, 'a')).Text().size(), 42u);
     EXPECT_TRUE(isValidAddress("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed"));
-    for (const char* bad : {"", "0x", "0X5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAe",
-                            "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAeg", "5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed00"})
+    for (const char* bad :
+         {"", "0x", "0X5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAe",
+          "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAeg", "5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed00"})
         EXPECT_FALSE(isValidAddress(bad)) << bad;
 }
 
@@ -77,9 +79,11 @@ TEST(Addresses, OfKnownKeys) {
         const char* pubPrefix;
     };
     const Case cases[] = {
-        {kKey1, "0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf", "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"},
+        {kKey1, "0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf",
+         "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"},
         // The sender of the example of EIP-155.
-        {kKey46, "0x9d8A62f656a8d1615C1294fd71e9CFb3E4855A4F", "044bc2a31265153f07e70e0bab08724e6b85e217f8cd628ceb62974247bb493382"},
+        {kKey46, "0x9d8A62f656a8d1615C1294fd71e9CFb3E4855A4F",
+         "044bc2a31265153f07e70e0bab08724e6b85e217f8cd628ceb62974247bb493382"},
     };
     for (const Case& c : cases) {
         std::string addr, pub;
@@ -96,7 +100,8 @@ TEST(Addresses, OfKnownKeys) {
 
 TEST(Addresses, InvalidKeysFailWithoutAnAddress) {
     TBigInteger n = TBigInteger::Create(kOrderHex, 16);
-    const std::string keys[] = {std::string(64, '0'), kOrderHex, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142",
+    const std::string keys[] = {std::string(64, '0'), kOrderHex,
+                                "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142",
                                 std::string(64, 'F'), "zz" + std::string(62, '1')};
     for (const std::string& key : keys) {
         std::string addr = "stale", pub = "stale";
@@ -120,8 +125,8 @@ TEST(Addresses, CoordinatesKeepLeadingZerosAndLoseTheSignByte) {
     // the two's-complement form): X ‖ Y must still equal the uncompressed encoding.
     int zeroTop = 0, signByte = 0;
     for (int k = 1; k <= 1500 && (zeroTop < 2 || signByte < 2); ++k) {
-        auto priv = privateKeyFromByteArray("ECDSA", TKeyType::SECP256K1, TBytes{static_cast<uint8_t>(k >> 8),
-                                                                                 static_cast<uint8_t>(k & 0xFF)});
+        auto priv = privateKeyFromByteArray("ECDSA", TKeyType::SECP256K1,
+                                            TBytes{static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k & 0xFF)});
         auto pub = publicKeyFromPrivateKey(priv);
         TBytes xy = publicKeyToByteArray(pub);
         TBytes encoded = pub->GetQ()->GetEncoded(false);
@@ -148,7 +153,9 @@ TEST(Results, OkErrAndCallbacks) {
     std::string seen;
     EXPECT_EQ(ok->ifOk([&](const std::string& v) { seen += "ok:" + v; }), ok);
     EXPECT_EQ(ok->ifErr([&](const IErrorPtr&) { seen += "bad"; }), ok);
-    err->ifOk([&](const std::string&) { seen += "bad"; })->ifErr([&](const IErrorPtr& e) { seen += ",err:" + e->Message(); });
+    err->ifOk([&](const std::string&) { seen += "bad"; })->ifErr([&](const IErrorPtr& e) {
+        seen += ",err:" + e->Message();
+    });
     ok->Else([&](const std::string& v) { seen += ",else:" + v; });
     err->Else([&](const IErrorPtr& e) { seen += ",else:" + e->Message(); });
     err->into([&](const std::string& v, const IErrorPtr& e) { seen += ",into:" + v + (e ? e->Message() : "-"); });
@@ -185,7 +192,8 @@ TEST(EthereumSigner, DeterministicLowSWithRecoveryId) {
     }
     EXPECT_GT(recs[0], 0);
     EXPECT_GT(recs[1], 0);
-    TECDsaSignature high{TBigInteger::One(), curveOrder(TKeyType::SECP256K1).Subtract(TBigInteger::One()), TBigInteger::Zero()};
+    TECDsaSignature high{TBigInteger::One(), curveOrder(TKeyType::SECP256K1).Subtract(TBigInteger::One()),
+                         TBigInteger::Zero()};
     EXPECT_EQ(makeCanonical(TKeyType::SECP256K1, high).s, TBigInteger::One());
     EXPECT_EQ(TKeyTypeHelper::GetCurve(TKeyType::SECT283K1), nullptr);
 }

@@ -81,7 +81,8 @@ TEST(Rlp, Variants) {
               "c98363617483646f6780");
 
     // Types the encoder does not take: the error comes back unchanged, from any depth.
-    for (const TVariant& bad : {TVariant::Double(1.5), TVariant::Int64(5), List({TVariant::Integer(1), List({TVariant::Double(2)})})}) {
+    for (const TVariant& bad :
+         {TVariant::Double(1.5), TVariant::Int64(5), List({TVariant::Integer(1), List({TVariant::Double(2)})})}) {
         IResultPtr<TBytes> r = encodeItem(bad);
         ASSERT_TRUE(r->isErr());
         EXPECT_EQ(r->Error()->Message(), "Cannot RLP-encode item");

@@ -75,10 +75,10 @@ TEST(SignTransaction, MatchesIndependentEncoderAndSigner) {
         ASSERT_EQ(recovered, "ok") << line;
         if (data == "-") data.clear();
         const uint64_t chainId = std::stoull(chain);
-        IResultPtr<std::string> r =
-            kind == "legacy"
-                ? signTransactionLegacy(chainId, D(nonce), TPrivateKey(key), to, D(value), data, D(fee1), D(gas))
-                : signTransactionType2(chainId, D(nonce), TPrivateKey(key), to, D(value), data, D(fee1), D(fee2), D(gas));
+        IResultPtr<std::string> r = kind == "legacy" ? signTransactionLegacy(chainId, D(nonce), TPrivateKey(key), to,
+                                                                             D(value), data, D(fee1), D(gas))
+                                                     : signTransactionType2(chainId, D(nonce), TPrivateKey(key), to,
+                                                                            D(value), data, D(fee1), D(fee2), D(gas));
         ASSERT_TRUE(r->isOk()) << line;
         EXPECT_EQ(Lower(r->Value()), expected) << line;
         // Both recovery ids occur: type 2 writes 0 as 0x80 and 1 as 0x01, right before r (0xA0...).
@@ -100,9 +100,9 @@ TEST(SignTransaction, MatchesIndependentEncoderAndSigner) {
 }
 
 TEST(SignTransaction, Type2Layout) {
-    IResultPtr<std::string> r = signTransactionType2(1, TBigAmount(), TPrivateKey(Key46()),
-                                                     "0x3535353535353535353535353535353535353535", TBigAmount(), "",
-                                                     TBigAmount::FromInt(1), D("30000000000"), D("21000"));
+    IResultPtr<std::string> r =
+        signTransactionType2(1, TBigAmount(), TPrivateKey(Key46()), "0x3535353535353535353535353535353535353535",
+                             TBigAmount(), "", TBigAmount::FromInt(1), D("30000000000"), D("21000"));
     ASSERT_TRUE(r->isOk());
     // 0x02, list header, chain id 1, nonce 0 (0x80), priority fee 1, max fee, gas 21000,
     // the receiver, value 0 (0x80), empty data (0x80), empty access list (0xC0).
@@ -115,8 +115,9 @@ TEST(SignTransaction, Type2Layout) {
 
 TEST(SignTransaction, RefusesAReceiverThatIsNotAnAddress) {
     const TPrivateKey key(Key46());
-    for (const char* to : {"", "0x", "0x353535353535353535353535353535353535353", "0X3535353535353535353535353535353535353535",
-                           "0x353535353535353535353535353535353535353Z", "3535353535353535353535353535353535353535"}) {
+    for (const char* to :
+         {"", "0x", "0x353535353535353535353535353535353535353", "0X3535353535353535353535353535353535353535",
+          "0x353535353535353535353535353535353535353Z", "3535353535353535353535353535353535353535"}) {
         for (IResultPtr<std::string> r :
              {signTransactionLegacy(56, D("1"), key, to, D("1"), "", D("1"), D("21000")),
               signTransactionType2(1, D("1"), key, to, D("1"), "", D("1"), D("1"), D("21000"))}) {
@@ -129,5 +130,6 @@ TEST(SignTransaction, RefusesAReceiverThatIsNotAnAddress) {
 
 TEST(SignTransaction, KeyOutsideTheGroupRaises) {
     EXPECT_ANY_THROW(signTransactionType2(1, D("1"), TPrivateKey(std::string(64, '0')),
-                                          "0x3535353535353535353535353535353535353535", D("1"), "", D("1"), D("1"), D("21000")));
+                                          "0x3535353535353535353535353535353535353535", D("1"), "", D("1"), D("1"),
+                                          D("21000")));
 }

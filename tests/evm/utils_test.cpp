@@ -1,9 +1,9 @@
 // Hex and hash helpers of the EVM code.
 #include <gtest/gtest.h>
 
-#include "tests/support/HexText.h"
 #include "chains/evm/evm.utils.h"
 #include "platform/Hex.h"
+#include "tests/support/HexText.h"
 
 using namespace evm;
 
@@ -26,11 +26,19 @@ TEST(EvmHex, Elements) {
         const char* hex;
     };
     const Case cases[] = {
-        {int32_t{0}, "0x"},          {int32_t{5}, "0x05"},           {int32_t{0x123}, "0x0123"},
-        {int32_t{1024}, "0x0400"},   {int32_t{-1}, "0xFFFFFFFF"},    {int64_t{0}, "0x"},
-        {int64_t{0x1234567890}, "0x1234567890"},                       {int64_t{-1}, "0xFFFFFFFFFFFFFFFF"},
-        {std::string("0x12"), "0x12"}, {std::string("ab"), "0x6162"}, {std::string(), "0x"},
-        {TOtherKind{}, ""},          {TVariant::Integer(5), ""},
+        {int32_t{0}, "0x"},
+        {int32_t{5}, "0x05"},
+        {int32_t{0x123}, "0x0123"},
+        {int32_t{1024}, "0x0400"},
+        {int32_t{-1}, "0xFFFFFFFF"},
+        {int64_t{0}, "0x"},
+        {int64_t{0x1234567890}, "0x1234567890"},
+        {int64_t{-1}, "0xFFFFFFFFFFFFFFFF"},
+        {std::string("0x12"), "0x12"},
+        {std::string("ab"), "0x6162"},
+        {std::string(), "0x"},
+        {TOtherKind{}, ""},
+        {TVariant::Integer(5), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(toHex(c.e), c.hex);
 }
@@ -65,10 +73,10 @@ TEST(EvmHex, IsHex) {
         bool ok;
     };
     const Case cases[] = {
-        {"0x", "0x", true},     {"0x", "0X1aF", true},  {"0x", "0xabcdef0123456789ABCDEF", true},
-        {"0x", "", false},      {"0x", "0", false},      {"0x", "1234", false},
-        {"0x", "0xg", false},   {"0x", "0x 1", false},   {"$", "$1", true},
-        {"$", "$", false},      {"", "ab", true},        {"", "a", false},
+        {"0x", "0x", true},   {"0x", "0X1aF", true}, {"0x", "0xabcdef0123456789ABCDEF", true},
+        {"0x", "", false},    {"0x", "0", false},    {"0x", "1234", false},
+        {"0x", "0xg", false}, {"0x", "0x 1", false}, {"$", "$1", true},
+        {"$", "$", false},    {"", "ab", true},      {"", "a", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isHex(c.prefix, c.text), c.ok) << c.prefix << " " << c.text;
     EXPECT_TRUE(isHex("0xAB"));

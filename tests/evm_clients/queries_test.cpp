@@ -7,8 +7,8 @@
 #include "chains/evm/ether_no_node.h"
 #include "platform/Settings.h"
 
-using ether_no_node::TEtherClient;
 using bsc::TBscClient;
+using ether_no_node::TEtherClient;
 
 namespace {
 
@@ -38,16 +38,14 @@ TEST_F(ExplorerTest, EveryQueryOfBothChainsHasTheTableUrl) {
         {[&] { eth.tokenDecimals(kContract); },
          {p + "&module=proxy&action=eth_call&tag=latest&to=" + kContract + "&data=0x313ce567"}},
         {[&] { bnb.bsc_balanceOfToken(kContract, kSender); },
-         {p + "&module=proxy&action=eth_call&tag=latest&to=" + kContract +
-              "&data=0x70a08231000000000000000000000000" + owner,
+         {p + "&module=proxy&action=eth_call&tag=latest&to=" + kContract + "&data=0x70a08231000000000000000000000000" +
+              owner,
           p + "&module=proxy&action=eth_call&tag=latest&to=" + kContract + "&data=0x313ce567"}},
         {[&] { eth.eth_sendRawTransaction("0x02F86C"); },
          {p + "&module=proxy&action=eth_sendRawTransaction&hex=0x02F86C"}},
         {[&] { bnb.bsc_sendRawTransaction("0xF86C"); }, {p + "&module=proxy&action=eth_sendRawTransaction&hex=0xF86C"}},
-        {[&] { eth.eth_getTxStatus(kHash); },
-         {p + "&module=proxy&action=eth_getTransactionReceipt&txhash=" + kHash}},
-        {[&] { bnb.bsc_getTxStatus(kHash); },
-         {p + "&module=proxy&action=eth_getTransactionReceipt&txhash=" + kHash}},
+        {[&] { eth.eth_getTxStatus(kHash); }, {p + "&module=proxy&action=eth_getTransactionReceipt&txhash=" + kHash}},
+        {[&] { bnb.bsc_getTxStatus(kHash); }, {p + "&module=proxy&action=eth_getTransactionReceipt&txhash=" + kHash}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         fake.Clear();
@@ -59,9 +57,9 @@ TEST_F(ExplorerTest, EveryQueryOfBothChainsHasTheTableUrl) {
 TEST_F(ExplorerTest, QueryValuesArePercentEncoded) {
     TEtherClient eth(http, evm::TExplorerConfig{fake.BaseUrl() + "/", "K&module=x y"});
     EXPECT_TRUE(eth.eth_getTxStatus("0x1&action=balance#"));  // the fake's receipt says "0x1"
-    EXPECT_EQ(fake.Targets(), (std::vector<std::string>{
-                                  "/api?apikey=K%26module%3Dx%20y&module=proxy&action=eth_getTransactionReceipt"
-                                  "&txhash=0x1%26action%3Dbalance%23"}));
+    EXPECT_EQ(fake.Targets(),
+              (std::vector<std::string>{"/api?apikey=K%26module%3Dx%20y&module=proxy&action=eth_getTransactionReceipt"
+                                        "&txhash=0x1%26action%3Dbalance%23"}));
     EXPECT_EQ(fake.Actions(), (std::vector<std::string>{"eth_getTransactionReceipt"}));
 }
 
@@ -92,9 +90,9 @@ TEST_F(ExplorerTest, FailedAnswersGiveTheFailureValues) {
         {"not JSON", FakeHttpServer::Body("<html>rate limited</html>", "text/html")},
         {"cut JSON", FakeHttpServer::Body("{\"result\":\"0x1", "application/json")},
         {"dropped", FakeHttpServer::Drop(3, 200)},
-        {"above the answer cap", FakeHttpServer::Body("{\"result\":\"0x10\",\"pad\":\"" +
-                                                          std::string(zd::kHttpJsonAnswerMaxBytes, ' ') + "\"}",
-                                                      "application/json")},
+        {"above the answer cap",
+         FakeHttpServer::Body("{\"result\":\"0x10\",\"pad\":\"" + std::string(zd::kHttpJsonAnswerMaxBytes, ' ') + "\"}",
+                              "application/json")},
     };
     TEtherClient eth(http, Config());
     TBscClient bnb(http, Config());
@@ -138,7 +136,8 @@ TEST_F(ExplorerTest, ServiceErrorsInsideStatus200) {
     TEtherClient eth(http, Config());
     TBscClient bnb(http, Config());
     const std::string notOk = "{\"status\":\"0\",\"message\":\"NOTOK\",\"result\":\"Max rate limit reached\"}";
-    const std::string rpcError = "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32000,\"message\":\"nonce too low\"}}";
+    const std::string rpcError =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32000,\"message\":\"nonce too low\"}}";
 
     // Balance: an error text in "result" raises the conversion error; no "result" reads "-1".
     fake.Reply("balance", notOk);
@@ -179,7 +178,8 @@ TEST_F(ExplorerTest, ServiceErrorsInsideStatus200) {
         EXPECT_EQ(eth.eth_sendRawTransaction("0x02AA"), "") << answer;
         EXPECT_EQ(bnb.bsc_sendRawTransaction("0xAA"), "") << answer;
     }
-    fake.Reply("eth_sendRawTransaction", "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"0x" + std::string(64, 'F') + "\"}");
+    fake.Reply("eth_sendRawTransaction",
+               "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"0x" + std::string(64, 'F') + "\"}");
     EXPECT_EQ(eth.eth_sendRawTransaction("0x02AA"), "0x" + std::string(64, 'F'));
 
     // Receipt: only "0x1" is success.
@@ -280,11 +280,11 @@ TEST_F(ExplorerTest, GasPriceIsRaisedByHalfAndFeesFollowIt) {
     struct {
         std::string network, raised;
     } cases[] = {
-        {"0x3", "0x4"},                    // 4.5 gives 4 in both rounding modes
-        {"0x3B9ACA00", "0x59682F00"},      // 1 gwei gives 1.5 gwei
-        {"0x4a817c800", "0x6FC23AC00"},    // lower-case input, upper-case output
+        {"0x3", "0x4"},                  // 4.5 gives 4 in both rounding modes
+        {"0x3B9ACA00", "0x59682F00"},    // 1 gwei gives 1.5 gwei
+        {"0x4a817c800", "0x6FC23AC00"},  // lower-case input, upper-case output
         {"0x0", "0x0"},
-        {"123", "0xB8"},                   // decimal text: 184.5 gives 184
+        {"123", "0xB8"},  // decimal text: 184.5 gives 184
         {"0x", ""},
         {"", ""},
     };

@@ -1,9 +1,9 @@
 // The per-address send lock of Ethereum sends: another process holding it makes a send
 // wait, and give up after 10 s with nothing sent; the same thread may hold it already.
-#include <chrono>
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "ExplorerTestSupport.h"
@@ -36,9 +36,7 @@ pid_t HoldLockInAnotherProcess(const std::filesystem::path& path, const std::str
     return -1;
 }
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 

@@ -47,7 +47,9 @@ TEST(TokenFiles, RoundTripKeepsTheEncodingAndWritesCrLfAfterEveryLine) {
         TTextEncoding encoding;
     } cases[] = {
         {"1#" + name + "#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\n0#B#C#0xab", TTextEncoding::Plain},
-        {"\xEF\xBB\xBF" "1#" + name + "#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\r\n0#B#C#0xab\r\n",
+        {"\xEF\xBB\xBF"
+         "1#" +
+             name + "#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\r\n0#B#C#0xab\r\n",
          TTextEncoding::Utf8Bom},
         {Utf16(u"1#T\u00e9ther#USDT#0xdAC\r\n0#B#C#0xab", false), TTextEncoding::Utf16LE},
         {Utf16(u"1#T\u00e9ther#USDT#0xdAC\r\n0#B#C#0xab", true), TTextEncoding::Utf16BE},
@@ -67,7 +69,7 @@ TEST(TokenFiles, RoundTripKeepsTheEncodingAndWritesCrLfAfterEveryLine) {
         EXPECT_EQ(again.Lines, text.Lines);
         std::string tail = c.encoding == TTextEncoding::Utf16LE   ? std::string("\r\0\n\0", 4)
                            : c.encoding == TTextEncoding::Utf16BE ? std::string("\0\r\0\n", 4)
-                                                                   : std::string("\r\n");
+                                                                  : std::string("\r\n");
         EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
         if (c.encoding != TTextEncoding::Utf16LE && c.encoding != TTextEncoding::Utf16BE) {
             std::string bom = c.encoding == TTextEncoding::Utf8Bom ? "\xEF\xBB\xBF" : "";

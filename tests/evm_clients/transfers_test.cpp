@@ -30,7 +30,7 @@ TEST_F(ExplorerTest, EthereumAmountsKeepTenDecimalsAndSwitchTheModeToRound) {
         {1.5, 6, "1500000"},
         {1e-7, 6, "0"},
         {0.29, 2, "29"},
-        {1e9, 18, "1000000000000000000000000000"},                   // beyond 2^63
+        {1e9, 18, "1000000000000000000000000000"},                 // beyond 2^63
         {123456789.123456789, 18, "123456789123456793600000000"},  // the double's own digits
     };
     for (const auto& c : cases)
@@ -74,8 +74,8 @@ TEST_F(ExplorerTest, TransferDescriptions) {
     EXPECT_EQ(eth.eth_getTransferTokensTx(kContract, kSender, kReceiver, 1.5, 0),
               "{\"from\":\"" + kSender + "\",\"to\":\"" + kContract +
                   "\",\"gas\":\"0x186A0\",\"gasPrice\":\"0x59682F00\",\"nonce\":\"0x1a\",\"data\":\""
-                  "0xa9059cbb000000000000000000000000" + kReceiver.substr(2) + std::string(58, '0') +
-                  "16E360\",\"chainID\":\"0x1\"}");
+                  "0xa9059cbb000000000000000000000000" +
+                  kReceiver.substr(2) + std::string(58, '0') + "16E360\",\"chainID\":\"0x1\"}");
     fake.GasPrice = "0x3b9aca00";
     EXPECT_EQ(bnb.bsc_getTransferBNBTx(kSender, kReceiver, 0.1),
               "{\"from\":\"" + kSender + "\",\"to\":\"" + kReceiver +
@@ -84,8 +84,8 @@ TEST_F(ExplorerTest, TransferDescriptions) {
     EXPECT_EQ(bnb.bsc_getTransferTokensTx(kContract, kSender, kReceiver, 1.5),
               "{\"from\":\"" + kSender + "\",\"to\":\"" + kContract +
                   "\",\"gas\":\"0x186A0\",\"gasPrice\":\"0x3b9aca00\",\"nonce\":\"0x1a\",\"data\":\""
-                  "0xa9059cbb000000000000000000000000" + kReceiver.substr(2) + std::string(58, '0') +
-                  "16E360\",\"chainId\":\"0x38\"}");
+                  "0xa9059cbb000000000000000000000000" +
+                  kReceiver.substr(2) + std::string(58, '0') + "16E360\",\"chainId\":\"0x38\"}");
     // The order of the questions: gas price, nonce, then the token's decimals.
     fake.Clear();
     bnb.bsc_getTransferTokensTx(kContract, kSender, kReceiver, 1.5);
@@ -202,7 +202,8 @@ TEST_F(ExplorerTest, BnbCoinTransferEndToEnd) {
     fake.GasPrice = "0x12a05f200";  // 5 gwei in lower case: passed on unchanged
     fake.Nonce = "0x3";
     EXPECT_EQ(bnb.bsc_sendBNB(kSender, kKey, kReceiver, 0.1), fake.SendResult);
-    EXPECT_EQ(fake.Targets()[1], Prefix() + "&module=proxy&action=eth_getTransactionCount&tag=latest&address=" + kSender);
+    EXPECT_EQ(fake.Targets()[1],
+              Prefix() + "&module=proxy&action=eth_getTransactionCount&tag=latest&address=" + kSender);
     ASSERT_EQ(fake.SentTransactions().size(), 1u);
     zd::Json tx = DecodeTransaction(fake.SentTransactions()[0]);
     ASSERT_TRUE(tx.is_object());

@@ -161,12 +161,12 @@ TEST_F(TokenWindow, SwitchingAMarkWritesTheFlagAtOnceKeepingTheRest) {
     ASSERT_NE(item, nullptr);
     item->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(form->BoolResult);
-    EXPECT_EQ(ReadRaw(Erc20()), std::string("\xEF\xBB\xBF") + "0# Tether # USDT #" + kUsdt +
-                                    "#extra\r\n0#A#B#0x0123456789\r\n");
+    EXPECT_EQ(ReadRaw(Erc20()),
+              std::string("\xEF\xBB\xBF") + "0# Tether # USDT #" + kUsdt + "#extra\r\n0#A#B#0x0123456789\r\n");
     Search("");
     ItemNamed("A (B)")->setCheckState(Qt::Checked);
-    EXPECT_EQ(ReadRaw(Erc20()), std::string("\xEF\xBB\xBF") + "0# Tether # USDT #" + kUsdt +
-                                    "#extra\r\n1#A#B#0x0123456789\r\n");
+    EXPECT_EQ(ReadRaw(Erc20()),
+              std::string("\xEF\xBB\xBF") + "0# Tether # USDT #" + kUsdt + "#extra\r\n1#A#B#0x0123456789\r\n");
 }
 
 TEST_F(TokenWindow, AddingATokenChecksSavesAndClosesThePanel) {
@@ -197,8 +197,9 @@ TEST_F(TokenWindow, AddingATokenChecksSavesAndClosesThePanel) {
     form->ButtonOk->click();
     EXPECT_FALSE(form->PanelAddTokens->isVisible());
     EXPECT_TRUE(form->Edit1->text().isEmpty());
-    EXPECT_EQ(ReadRaw(Bnb()), "0#Tether#USDT#0x55d398326f99059fF775485246999027B3197955\r\n"
-                              "1#USD Coin#USDC#0x8AC76a51cc950d9822D68b83fE1Ad97B32Cd580d\r\n");
+    EXPECT_EQ(ReadRaw(Bnb()),
+              "0#Tether#USDT#0x55d398326f99059fF775485246999027B3197955\r\n"
+              "1#USD Coin#USDC#0x8AC76a51cc950d9822D68b83fE1Ad97B32Cd580d\r\n");
     EXPECT_EQ(Shown(), (std::vector<QString>{"Tether (USDT)", "USD Coin (USDC)"}));
     EXPECT_EQ(ItemNamed("USD Coin (USDC)")->checkState(), Qt::Checked);
 

@@ -59,8 +59,8 @@ inline TBytes OpenSslHmac(const EVP_MD* md, const TBytes& key, const TBytes& dat
     TBytes out(EVP_MAX_MD_SIZE);
     unsigned int len = 0;
     static const uint8_t empty = 0;
-    if (!HMAC(md, key.empty() ? &empty : key.data(), static_cast<int>(key.size()),
-              data.empty() ? &empty : data.data(), data.size(), out.data(), &len))
+    if (!HMAC(md, key.empty() ? &empty : key.data(), static_cast<int>(key.size()), data.empty() ? &empty : data.data(),
+              data.size(), out.data(), &len))
         throw std::runtime_error("HMAC failed");
     out.resize(len);
     return out;
@@ -73,8 +73,7 @@ class Sha256EngineTest : public ::testing::TestWithParam<TSha256Engine> {
 protected:
     void SetUp() override {
         previous_ = Sha256ActiveEngine();
-        if (GetParam() == TSha256Engine::ShaNi && !Sha256ShaNiAvailable())
-            GTEST_SKIP() << "CPU has no SHA extensions";
+        if (GetParam() == TSha256Engine::ShaNi && !Sha256ShaNiAvailable()) GTEST_SKIP() << "CPU has no SHA extensions";
         Sha256SelectEngine(GetParam());
     }
     void TearDown() override { Sha256SelectEngine(previous_); }

@@ -15,8 +15,8 @@ TEST(ArrayUtils, Comparisons) {
         bool equal;
     };
     const Case cases[] = {
-        {{}, {}, true},          {abc, abc, true},         {abc, {1, 2, 4}, false},
-        {abc, {1, 2}, false},    {{1, 2}, abc, false},     {{}, {0}, false},
+        {{}, {}, true},       {abc, abc, true},     {abc, {1, 2, 4}, false},
+        {abc, {1, 2}, false}, {{1, 2}, abc, false}, {{}, {0}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TArrayUtils::ConstantTimeAreEqual(c.a, c.b), c.equal) << ToHex(c.a) << "/" << ToHex(c.b);

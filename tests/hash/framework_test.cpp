@@ -40,20 +40,34 @@ TEST(Exceptions, EveryKindSharesOneRootAndKeepsItsMessage) {
         std::function<void(const std::string&)> raise;
         bool crypto;
     };
-#define ZD_KIND(T, crypto) Kind{#T, [](const std::string& m) { throw T(m); }, crypto}
+#define ZD_KIND(T, crypto)                                   \
+    Kind {                                                   \
+#T, [](const std::string& m) { throw T(m); }, crypto \
+    }
     const Kind kinds[] = {
-        ZD_KIND(EArgumentCryptoException, true),        ZD_KIND(EArgumentNilCryptoException, true),
-        ZD_KIND(EArgumentOutOfRangeCryptoException, true), ZD_KIND(EArithmeticCryptoException, true),
-        ZD_KIND(EDataLengthCryptoException, true),      ZD_KIND(EOutputLengthCryptoException, true),
-        ZD_KIND(EFormatCryptoException, true),          ZD_KIND(EIndexOutOfRangeCryptoException, true),
-        ZD_KIND(EStreamCryptoException, true),          ZD_KIND(EInvalidKeyCryptoException, true),
-        ZD_KIND(EInvalidOperationCryptoException, true), ZD_KIND(ENotImplementedCryptoException, true),
-        ZD_KIND(EOSRandomCryptoException, true),        ZD_KIND(ESecurityUtilityCryptoException, true),
-        ZD_KIND(EInvalidCastCryptoException, true),     ZD_KIND(EIOCryptoException, true),
+        ZD_KIND(EArgumentCryptoException, true),
+        ZD_KIND(EArgumentNilCryptoException, true),
+        ZD_KIND(EArgumentOutOfRangeCryptoException, true),
+        ZD_KIND(EArithmeticCryptoException, true),
+        ZD_KIND(EDataLengthCryptoException, true),
+        ZD_KIND(EOutputLengthCryptoException, true),
+        ZD_KIND(EFormatCryptoException, true),
+        ZD_KIND(EIndexOutOfRangeCryptoException, true),
+        ZD_KIND(EStreamCryptoException, true),
+        ZD_KIND(EInvalidKeyCryptoException, true),
+        ZD_KIND(EInvalidOperationCryptoException, true),
+        ZD_KIND(ENotImplementedCryptoException, true),
+        ZD_KIND(EOSRandomCryptoException, true),
+        ZD_KIND(ESecurityUtilityCryptoException, true),
+        ZD_KIND(EInvalidCastCryptoException, true),
+        ZD_KIND(EIOCryptoException, true),
         ZD_KIND(EEndOfStreamCryptoException, true),
-        ZD_KIND(EInvalidOperationHashException, false), ZD_KIND(EIndexOutOfRangeHashException, false),
-        ZD_KIND(EArgumentHashException, false),         ZD_KIND(EArgumentInvalidHashException, false),
-        ZD_KIND(EArgumentNilHashException, false),      ZD_KIND(EArgumentOutOfRangeHashException, false),
+        ZD_KIND(EInvalidOperationHashException, false),
+        ZD_KIND(EIndexOutOfRangeHashException, false),
+        ZD_KIND(EArgumentHashException, false),
+        ZD_KIND(EArgumentInvalidHashException, false),
+        ZD_KIND(EArgumentNilHashException, false),
+        ZD_KIND(EArgumentOutOfRangeHashException, false),
         ZD_KIND(ENotImplementedHashException, false),
     };
 #undef ZD_KIND

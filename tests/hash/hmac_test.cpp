@@ -20,8 +20,7 @@ struct Rfc4231Case {
 
 std::vector<Rfc4231Case> Rfc4231Cases() {
     return {
-        {"1", TBytes(20, 0x0b), Ascii("Hi There"),
-         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"1", TBytes(20, 0x0b), Ascii("Hi There"), "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {"2", Ascii("Jefe"), Ascii("what do ya want for nothing?"),
          "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
         {"3", TBytes(20, 0xaa), TBytes(50, 0xdd), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
@@ -153,7 +152,8 @@ TEST(Hmac, KeyChangesMidMessageWithClones) {
         const char* name;
         IHashPtr object;
         TBytes firstKey, nextKey;
-    } cases[] = {{"original", hmac, k1, k2}, {"clone before SetKey", before, k1, k1}, {"clone after SetKey", after, k1, k2}};
+    } cases[] = {
+        {"original", hmac, k1, k2}, {"clone before SetKey", before, k1, k1}, {"clone after SetKey", after, k1, k2}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.object->TransformFinal()->GetBytes(), OpenSslHmac(EVP_sha256(), c.firstKey, m)) << c.name;
         c.object->TransformBytes(tail);

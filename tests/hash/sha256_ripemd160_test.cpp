@@ -79,8 +79,7 @@ TEST_P(Sha256Engines, BlockEdgesAndRandomSplitsMatchOpenSsl) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Sha256Engines,
-                         ::testing::Values(TSha256Engine::Portable, TSha256Engine::ShaNi),
+INSTANTIATE_TEST_SUITE_P(Engines, Sha256Engines, ::testing::Values(TSha256Engine::Portable, TSha256Engine::ShaNi),
                          [](const auto& info) {
                              return std::string(info.param == TSha256Engine::ShaNi ? "ShaNi" : "Portable");
                          });
@@ -180,17 +179,16 @@ TEST_P(BlockHashes, RandomSplitsMatchOpenSsl) {
         const TBytes data = RandomBytes(rng, rng() % 2000);
         hash->Initialize();
         FeedInPieces(*hash, data, rng);
-        EXPECT_EQ(hash->TransformFinal()->GetBytes(), OpenSslDigest(GetParam().reference(), data))
-            << data.size();
+        EXPECT_EQ(hash->TransformFinal()->GetBytes(), OpenSslDigest(GetParam().reference(), data)) << data.size();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hashes, BlockHashes,
-    ::testing::Values(BlockHashCase{"SHA256", &THashFactory::TCrypto::CreateSHA2_256, &EVP_sha256, "TSHA2_256", 32, 64},
-                      BlockHashCase{"RIPEMD160", &THashFactory::TCrypto::CreateRIPEMD160, &EVP_ripemd160,
-                                    "TRIPEMD160", 20, 64}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Hashes, BlockHashes,
+                         ::testing::Values(BlockHashCase{"SHA256", &THashFactory::TCrypto::CreateSHA2_256, &EVP_sha256,
+                                                         "TSHA2_256", 32, 64},
+                                           BlockHashCase{"RIPEMD160", &THashFactory::TCrypto::CreateRIPEMD160,
+                                                         &EVP_ripemd160, "TRIPEMD160", 20, 64}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Ripemd160, ReferenceVectors) {
     struct Case {

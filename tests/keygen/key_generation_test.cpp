@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/FakeRandom.h"
-#include "platform/Hex.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
+#include "platform/Hex.h"
+#include "tests/support/FakeRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -99,8 +99,8 @@ TEST(Complication, LevelFollowsTheKeyCount) {
     struct Case {
         int k;
         int level, picks, iterations;
-    } cases[] = {{1, 3, 1000, 200000},  {10, 3, 1000, 200000}, {11, 2, 100, 20000},
-                 {100, 2, 100, 20000}, {101, 1, 50, 2000},     {999, 1, 50, 2000}};
+    } cases[] = {{1, 3, 1000, 200000}, {10, 3, 1000, 200000}, {11, 2, 100, 20000},
+                 {100, 2, 100, 20000}, {101, 1, 50, 2000},    {999, 1, 50, 2000}};
     for (const auto& c : cases) {
         uint8_t level = Complication(c.k);
         EXPECT_EQ(level, c.level) << "K=" << c.k;
@@ -154,8 +154,7 @@ TEST(InRangeSecp256k1, OnlyTheFirst32BytesCountAndShortValuesRaise) {
 // ---------------- SHA256Hash ----------------
 
 TEST(SHA256Hash, Fips180Examples) {
-    EXPECT_EQ(BytesToHex(SHA256Hash(TBytes())),
-              "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+    EXPECT_EQ(BytesToHex(SHA256Hash(TBytes())), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
     TBytes abc{'a', 'b', 'c'};
     EXPECT_EQ(BytesToHex(SHA256Hash(abc)), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
 }
@@ -245,12 +244,9 @@ TEST(RandomnessRate, PercentagesAndClamp) {
         double e, a, c;
         double pe, pa, pc, min;
     } cases[] = {
-        {8, 127.5, 0, 100, 100, 100, 100},
-        {4, 127.5, 0, 50, 100, 100, 50},
-        {8, 0, 0, 100, 0, 100, 0},
-        {8, 255, 0, 100, 0, 100, 0},
-        {8, 191.25, -0.5, 100, 50, 75, 50},
-        {8, 127.5, 2.5, 100, 100, 0, 0},  // 100 - 125 is below 0: clamped
+        {8, 127.5, 0, 100, 100, 100, 100},  {4, 127.5, 0, 50, 100, 100, 50},
+        {8, 0, 0, 100, 0, 100, 0},          {8, 255, 0, 100, 0, 100, 0},
+        {8, 191.25, -0.5, 100, 50, 75, 50}, {8, 127.5, 2.5, 100, 100, 0, 0},  // 100 - 125 is below 0: clamped
         {-8, 127.5, 0, 100, 100, 100, 100},
     };
     for (const auto& c : cases) {
@@ -363,7 +359,8 @@ TEST(PrivGenerate, EqualsTheModelAtLevelsOneAndTwo) {
         int pumps = 0;
         TBytes key = PrivGenerate(material, c.level, random, [&] { ++pumps; });
         TFakeRandom modelRandom(c.seed);
-        TBytes expected = ModelPrivGenerate(material, PicksPerByte(c.level), HmacIterations(c.level), modelRandom, nullptr);
+        TBytes expected =
+            ModelPrivGenerate(material, PicksPerByte(c.level), HmacIterations(c.level), modelRandom, nullptr);
         EXPECT_EQ(BytesToHex(key), BytesToHex(expected)) << "level " << int(c.level) << " length " << c.length;
         // One attempt: 32 x picks indices below the length, one 16-byte salt, one pump.
         ASSERT_EQ(random->nextMaxArgs.size(), 32u * PicksPerByte(c.level));
@@ -389,8 +386,8 @@ TEST(PrivGenerate, LevelThreeMatchesOpenSslPbkdf2) {
         for (int j = 0; j < 1000; ++j) b ^= material.at(model.Next(131072));
     TBytes h = OpenSslSha256(buffer);
     TBytes expected(32);
-    ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(h.data()), 32, salt.data(), 12, 200000, EVP_sha256(),
-                                32, expected.data()),
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(h.data()), 32, salt.data(), 12, 200000, EVP_sha256(), 32,
+                                expected.data()),
               1);
     ASSERT_TRUE(BelowOrder(expected));
     EXPECT_EQ(BytesToHex(key), BytesToHex(expected));

@@ -11,8 +11,13 @@ TEST(Base64, MatchesRfc4648) {
     struct {
         const char* plain;
         const char* encoded;
-    } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},      {"foo", "Zm9v"},
-                   {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } vectors[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
+                   {"foobar", "Zm9vYmFy"}};
     for (const auto& v : vectors) {
         std::string plain = v.plain;
         EXPECT_EQ(zd::Base64Encode(TBytes(plain.begin(), plain.end()), zd::kBase64LineLength), v.encoded);

@@ -28,11 +28,11 @@ bool ChecksumHolds(std::string text) {
 }
 
 TEST(Bech32, PublishedValidChecksums) {
-    for (const std::string& text : std::vector<std::string>{"A12UEL5L", "a12uel5l",
-                             "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
-                             "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw",
-                             "11" + std::string(82, 'q') + "c8247j",
-                             "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w", "?1ezyfcl"}) {
+    for (const std::string& text : std::vector<std::string>{
+             "A12UEL5L", "a12uel5l",
+             "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
+             "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw", "11" + std::string(82, 'q') + "c8247j",
+             "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w", "?1ezyfcl"}) {
         EXPECT_TRUE(ChecksumHolds(text)) << text;
     }
 }
@@ -40,8 +40,8 @@ TEST(Bech32, PublishedValidChecksums) {
 TEST(Bech32, BrokenAndBech32mChecksumsFail) {
     // BIP350 valid Bech32m texts carry the other constant; a changed character breaks any checksum.
     for (const char* text : {"a1lqfn3a", "abcdef1l7aum6echk45nj3s0wdvt2fg8x9yrzpqzd3ryx",
-                             "bc1pw508d6qejxtdg4y5r3zarvary0c5xw7kw508d6qejxtdg4y5r3zarvary0c5xw7kt5nd6y",
-                             "a12uel5m", "split1checkupstagehandshakeupstreamerranterredcaperred2y9e2w"}) {
+                             "bc1pw508d6qejxtdg4y5r3zarvary0c5xw7kw508d6qejxtdg4y5r3zarvary0c5xw7kt5nd6y", "a12uel5m",
+                             "split1checkupstagehandshakeupstreamerranterredcaperred2y9e2w"}) {
         EXPECT_FALSE(ChecksumHolds(text)) << text;
     }
 }

@@ -179,9 +179,10 @@ TEST(HttpClient, HttpsVerifiesThePeer) {
     TempDir dir;
     const std::string cert = (dir.path() / "cert.pem").string();
     const std::string key = (dir.path() / "key.pem").string();
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     httplib::SSLServer server(cert.c_str(), key.c_str());
@@ -211,19 +212,19 @@ TEST(HttpClient, ChunkedBodiesArriveWhole) {
     for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>((i * 131) ^ (i >> 8));
     FakeHttpServer server;
     for (size_t chunk : {1000u, 4096u, 65536u}) {
-        server.On("GET", "/chunked/" + std::to_string(chunk), [expected, chunk](const httplib::Request&,
-                                                                                 httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [expected, chunk](size_t offset,
-                                                                                           httplib::DataSink& sink) {
-                if (offset >= expected.size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t n = std::min(chunk, expected.size() - offset);
-                sink.write(expected.data() + offset, n);
-                return true;
-            });
-        });
+        server.On("GET", "/chunked/" + std::to_string(chunk),
+                  [expected, chunk](const httplib::Request&, httplib::Response& res) {
+                      res.set_chunked_content_provider("application/octet-stream",
+                                                       [expected, chunk](size_t offset, httplib::DataSink& sink) {
+                                                           if (offset >= expected.size()) {
+                                                               sink.done();
+                                                               return true;
+                                                           }
+                                                           const size_t n = std::min(chunk, expected.size() - offset);
+                                                           sink.write(expected.data() + offset, n);
+                                                           return true;
+                                                       });
+                  });
     }
     HttpClient client;
     for (size_t chunk : {1000u, 4096u, 65536u}) {

@@ -24,7 +24,7 @@ TEST(Json, DottedPathsReachNestedMembersAndArrayElements) {
     EXPECT_EQ(zd::JsonGet(root, "result.missing", "-1"), "-1");
     EXPECT_EQ(zd::JsonGet(root, "txrefs.2.tx_hash", "none"), "none");
     EXPECT_EQ(zd::JsonGet(root, "n.deeper", "none"), "none");
-    EXPECT_EQ(zd::JsonGet(root, "n", "text"), "text");            // a number is not a string
+    EXPECT_EQ(zd::JsonGet(root, "n", "text"), "text");                 // a number is not a string
     EXPECT_EQ(zd::JsonGet<long long>(root, "result.status", -1), -1);  // nor a string a number
     EXPECT_EQ(zd::JsonFind(root, "txrefs.x"), nullptr);
 }

@@ -15,9 +15,7 @@
 // Installs a byte source for the scope of a test and restores the real one after.
 class ScopedEntropySource {
 public:
-    explicit ScopedEntropySource(zd::EntropySource source) {
-        zd::SetEntropySourceForTesting(std::move(source));
-    }
+    explicit ScopedEntropySource(zd::EntropySource source) { zd::SetEntropySourceForTesting(std::move(source)); }
     ~ScopedEntropySource() { zd::SetEntropySourceForTesting(nullptr); }
     ScopedEntropySource(const ScopedEntropySource&) = delete;
     ScopedEntropySource& operator=(const ScopedEntropySource&) = delete;

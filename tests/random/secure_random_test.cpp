@@ -29,14 +29,12 @@ zd::EntropySource CountingSource(std::shared_ptr<uint64_t> position) {
     };
 }
 
-std::shared_ptr<TSecureRandom> Scripted(std::shared_ptr<TScriptedGenerator>& gen,
-                                        std::deque<uint8_t> bytes) {
+std::shared_ptr<TSecureRandom> Scripted(std::shared_ptr<TScriptedGenerator>& gen, std::deque<uint8_t> bytes) {
     gen = std::make_shared<TScriptedGenerator>(std::move(bytes));
     return std::make_shared<TSecureRandom>(gen);
 }
 
-const char* const kOsError =
-    "An Error Occured while generating random data using MS Windows Cryptography API.";
+const char* const kOsError = "An Error Occured while generating random data using MS Windows Cryptography API.";
 
 }  // namespace
 
@@ -79,8 +77,7 @@ TEST(SecureRandom, CreatedInstanceFollowsTheModelledChain) {
     EXPECT_EQ(model.Draw(40), got);
     // NextInt32 reads the first four bytes of a fresh state big-endian.
     TBytes four = model.Draw(4);
-    EXPECT_EQ(int32_t((uint32_t(four[0]) << 24) | (four[1] << 16) | (four[2] << 8) | four[3]),
-              random->NextInt32());
+    EXPECT_EQ(int32_t((uint32_t(four[0]) << 24) | (four[1] << 16) | (four[2] << 8) | four[3]), random->NextInt32());
     EXPECT_EQ(32u, *position);  // drawing never touches the OS
 }
 
@@ -102,8 +99,8 @@ TEST(SecureRandom, GenerateSeedComesFromTheOperatingSystem) {
     auto position = std::make_shared<uint64_t>(100);
     ScopedEntropySource source(CountingSource(position));
     TBytes seed = random->GenerateSeed(5);
-    EXPECT_EQ((TBytes{uint8_t(100 * 7 + 3), uint8_t(101 * 7 + 3), uint8_t(102 * 7 + 3),
-                      uint8_t(103 * 7 + 3), uint8_t(104 * 7 + 3)}),
+    EXPECT_EQ((TBytes{uint8_t(100 * 7 + 3), uint8_t(101 * 7 + 3), uint8_t(102 * 7 + 3), uint8_t(103 * 7 + 3),
+                      uint8_t(104 * 7 + 3)}),
               seed);
     ExpectThrows<EArgumentNilCryptoException>([&] { random->GenerateSeed(0); },
                                               "Random Number Generator Output Buffer Cannot Be Nil");
@@ -133,10 +130,8 @@ TEST(SecureRandom, NextWithoutDrawingAndArgumentErrors) {
     EXPECT_EQ(5, r->Next(5, 5));
     EXPECT_EQ(-9, r->Next(-9, -9));
     EXPECT_EQ(0, gen->calls);
-    ExpectThrows<EArgumentOutOfRangeCryptoException>([&] { r->Next(-1); },
-                                                     "Cannot be Negative  \"maxValue\"");
-    ExpectThrows<EArgumentCryptoException>([&] { r->Next(6, 5); },
-                                           "maxValue Cannot be Less Than minValue");
+    ExpectThrows<EArgumentOutOfRangeCryptoException>([&] { r->Next(-1); }, "Cannot be Negative  \"maxValue\"");
+    ExpectThrows<EArgumentCryptoException>([&] { r->Next(6, 5); }, "maxValue Cannot be Less Than minValue");
     EXPECT_EQ(0, gen->calls);
 }
 
@@ -151,33 +146,44 @@ TEST(SecureRandom, ScriptedDraws) {
     const uint32_t range = 0x80000000u;
     const uint32_t limit999 = range - range % 999;
     const Case cases[] = {
-        {"NextInt32 big-endian", {0x80000001u}, [](ISecureRandom& r) { return r.NextInt32(); },
-         -2147483647, 1},
-        {"Next() clears the sign", {0xFFFFFFFFu}, [](ISecureRandom& r) { return r.Next(); },
-         0x7FFFFFFF, 1},
-        {"power of two: top 19 bits", {0x7FFFFFFFu},
-         [](ISecureRandom& r) { return r.Next(524288); }, 524287, 1},
-        {"power of two ignores the sign bit", {0x80000FFFu},
-         [](ISecureRandom& r) { return r.Next(524288); }, 0, 1},
-        {"131072 is r >> 14", {0x12345678u}, [](ISecureRandom& r) { return r.Next(131072); },
-         0x12345678 >> 14, 1},
-        {"999: a draw in the partial top range is redrawn", {limit999, 1000u},
-         [](ISecureRandom& r) { return r.Next(999); }, 1, 2},
-        {"999: the last accepted draw", {limit999 - 1},
-         [](ISecureRandom& r) { return r.Next(999); }, int64_t((limit999 - 1) % 999), 1},
+        {"NextInt32 big-endian", {0x80000001u}, [](ISecureRandom& r) { return r.NextInt32(); }, -2147483647, 1},
+        {"Next() clears the sign", {0xFFFFFFFFu}, [](ISecureRandom& r) { return r.Next(); }, 0x7FFFFFFF, 1},
+        {"power of two: top 19 bits", {0x7FFFFFFFu}, [](ISecureRandom& r) { return r.Next(524288); }, 524287, 1},
+        {"power of two ignores the sign bit", {0x80000FFFu}, [](ISecureRandom& r) { return r.Next(524288); }, 0, 1},
+        {"131072 is r >> 14", {0x12345678u}, [](ISecureRandom& r) { return r.Next(131072); }, 0x12345678 >> 14, 1},
+        {"999: a draw in the partial top range is redrawn",
+         {limit999, 1000u},
+         [](ISecureRandom& r) { return r.Next(999); },
+         1,
+         2},
+        {"999: the last accepted draw",
+         {limit999 - 1},
+         [](ISecureRandom& r) { return r.Next(999); },
+         int64_t((limit999 - 1) % 999),
+         1},
         {"999: small draws are kept", {5u}, [](ISecureRandom& r) { return r.Next(999); }, 5, 1},
-        {"bound 2^31-1 rejects only the top draw", {0x7FFFFFFFu, 0xFFFFFFFEu},
-         [](ISecureRandom& r) { return r.Next(0x7FFFFFFF); }, 0x7FFFFFFE, 2},
-        {"1..1000 is 1 + Next(999)", {998u}, [](ISecureRandom& r) { return r.Next(1, 1000); },
-         999, 1},
+        {"bound 2^31-1 rejects only the top draw",
+         {0x7FFFFFFFu, 0xFFFFFFFEu},
+         [](ISecureRandom& r) { return r.Next(0x7FFFFFFF); },
+         0x7FFFFFFE,
+         2},
+        {"1..1000 is 1 + Next(999)", {998u}, [](ISecureRandom& r) { return r.Next(1, 1000); }, 999, 1},
         {"negative range", {7u}, [](ISecureRandom& r) { return r.Next(-10, -3); }, -10, 1},
-        {"full span draws raw values until below max", {0x7FFFFFFFu, 0x80000000u},
+        {"full span draws raw values until below max",
+         {0x7FFFFFFFu, 0x80000000u},
          [](ISecureRandom& r) { return r.Next(std::numeric_limits<int32_t>::min(), 0x7FFFFFFF); },
-         std::numeric_limits<int32_t>::min(), 2},
-        {"span above 2^31 keeps draws inside", {0x7FFFFFF0u, 0xC0000000u, 3u},
-         [](ISecureRandom& r) { return r.Next(-20, 0x7FFFFFF0); }, 3, 3},
-        {"NextInt64: high then unsigned low", {0xFFFFFFFEu, 0x80000000u},
-         [](ISecureRandom& r) { return r.NextInt64(); }, int64_t(0xFFFFFFFE80000000ull), 2},
+         std::numeric_limits<int32_t>::min(),
+         2},
+        {"span above 2^31 keeps draws inside",
+         {0x7FFFFFF0u, 0xC0000000u, 3u},
+         [](ISecureRandom& r) { return r.Next(-20, 0x7FFFFFF0); },
+         3,
+         3},
+        {"NextInt64: high then unsigned low",
+         {0xFFFFFFFEu, 0x80000000u},
+         [](ISecureRandom& r) { return r.NextInt64(); },
+         int64_t(0xFFFFFFFE80000000ull),
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,12 +315,10 @@ TEST(RandomGenerators, OffsetAndLengthChecks) {
         {10, 0, -1, "Length Cannot be Negative, \"Len\""},
         {0, 0, 1, "Byte Array Too Small For Requested Offset and Length"},
     };
-    for (IRandomGenerator* g : {static_cast<IRandomGenerator*>(&digestGen),
-                                static_cast<IRandomGenerator*>(&osGen)}) {
+    for (IRandomGenerator* g : {static_cast<IRandomGenerator*>(&digestGen), static_cast<IRandomGenerator*>(&osGen)}) {
         for (const auto& c : cases) {
             TBytes buf(c.size, 0x33);
-            ExpectThrows<EArgumentCryptoException>([&] { g->NextBytes(buf, c.start, c.len); },
-                                                   c.message);
+            ExpectThrows<EArgumentCryptoException>([&] { g->NextBytes(buf, c.start, c.len); }, c.message);
             EXPECT_EQ(TBytes(c.size, 0x33), buf);
         }
     }
@@ -342,12 +346,10 @@ TEST(OSRandom, NonZeroBytesRedrawOnlyTheZeros) {
     TRandomNumberGenerator::CreateRNG()->GetNonZeroBytes(buf);
     EXPECT_EQ((TBytes{5, 7, 6, 9}), buf);
     TBytes empty;
-    ExpectThrows<EArgumentNilCryptoException>(
-        [&] { TRandomNumberGenerator::CreateRNG()->GetNonZeroBytes(empty); },
-        "Random Number Generator Output Buffer Cannot Be Nil");
-    ExpectThrows<EArgumentNilCryptoException>(
-        [&] { TRandomNumberGenerator::CreateRNG()->GetBytes(empty); },
-        "Random Number Generator Output Buffer Cannot Be Nil");
+    ExpectThrows<EArgumentNilCryptoException>([&] { TRandomNumberGenerator::CreateRNG()->GetNonZeroBytes(empty); },
+                                              "Random Number Generator Output Buffer Cannot Be Nil");
+    ExpectThrows<EArgumentNilCryptoException>([&] { TRandomNumberGenerator::CreateRNG()->GetBytes(empty); },
+                                              "Random Number Generator Output Buffer Cannot Be Nil");
     TOSRandom::GetBytes(empty);  // the class level accepts an empty array
 }
 
@@ -421,10 +423,9 @@ TEST(SecureRandom, BootIsRepeatableAndCreateRejectsAMissingGenerator) {
     const int64_t c = TSecureRandom::PeekCounter();
     TSecureRandom::Create();
     EXPECT_EQ(c + 1, TSecureRandom::PeekCounter());
-    ExpectThrows<EArgumentNilCryptoException>([] { TSecureRandom::Create(nullptr); },
-                                              "Generator Cannot be Nil");
+    ExpectThrows<EArgumentNilCryptoException>([] { TSecureRandom::Create(nullptr); }, "Generator Cannot be Nil");
     auto r = TSecureRandom::Create();
-    ExpectThrows<EArgumentOutOfRangeCryptoException>(
-        [&] { TSecureRandom::GetNextBytes(r, -1); }, "Length Cannot be Negative, \"Length\"");
+    ExpectThrows<EArgumentOutOfRangeCryptoException>([&] { TSecureRandom::GetNextBytes(r, -1); },
+                                                     "Length Cannot be Negative, \"Length\"");
     EXPECT_EQ(3u, TSecureRandom::GetNextBytes(r, 3).size());
 }

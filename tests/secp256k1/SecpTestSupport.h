@@ -66,14 +66,42 @@ inline std::string Hex(const Z& z) {
     return r;
 }
 
-inline Z Add(const Z& a, const Z& b) { Z r; mpz_add(r.v, a.v, b.v); return r; }
-inline Z Sub(const Z& a, const Z& b) { Z r; mpz_sub(r.v, a.v, b.v); return r; }
-inline Z Mul(const Z& a, const Z& b) { Z r; mpz_mul(r.v, a.v, b.v); return r; }
-inline Z Mod(const Z& a, const Z& m) { Z r; mpz_mod(r.v, a.v, m.v); return r; }
+inline Z Add(const Z& a, const Z& b) {
+    Z r;
+    mpz_add(r.v, a.v, b.v);
+    return r;
+}
+inline Z Sub(const Z& a, const Z& b) {
+    Z r;
+    mpz_sub(r.v, a.v, b.v);
+    return r;
+}
+inline Z Mul(const Z& a, const Z& b) {
+    Z r;
+    mpz_mul(r.v, a.v, b.v);
+    return r;
+}
+inline Z Mod(const Z& a, const Z& m) {
+    Z r;
+    mpz_mod(r.v, a.v, m.v);
+    return r;
+}
 inline Z ModP(const Z& a) { return Mod(a, P()); }
-inline Z Pow2(unsigned e) { Z r; mpz_ui_pow_ui(r.v, 2, e); return r; }
-inline Z Ui(unsigned long x) { Z r; mpz_set_ui(r.v, x); return r; }
-inline Z PowMod(const Z& b, const Z& e, const Z& m) { Z r; mpz_powm(r.v, b.v, e.v, m.v); return r; }
+inline Z Pow2(unsigned e) {
+    Z r;
+    mpz_ui_pow_ui(r.v, 2, e);
+    return r;
+}
+inline Z Ui(unsigned long x) {
+    Z r;
+    mpz_set_ui(r.v, x);
+    return r;
+}
+inline Z PowMod(const Z& b, const Z& e, const Z& m) {
+    Z r;
+    mpz_powm(r.v, b.v, e.v, m.v);
+    return r;
+}
 
 inline Z Random(std::mt19937_64& rng, unsigned bits) {
     std::vector<uint32_t> w((bits + 31) / 32);

@@ -16,8 +16,7 @@ using namespace secp_test;
 namespace {
 
 std::vector<Z> FieldSamples() {
-    std::vector<Z> v = {Ui(0), Ui(1), Ui(2), Ui(977), Pow2(255), Sub(P(), Ui(1)), Sub(P(), Ui(2)),
-                        Sub(P(), Pow2(32))};
+    std::vector<Z> v = {Ui(0), Ui(1), Ui(2), Ui(977), Pow2(255), Sub(P(), Ui(1)), Sub(P(), Ui(2)), Sub(P(), Pow2(32))};
     std::mt19937_64 rng(0x5ec9257);
     for (int i = 0; i < 16; ++i) v.push_back(ModP(Random(rng, 256)));
     return v;
@@ -97,8 +96,9 @@ TEST(SecP256K1FieldElement, EdgeCases) {
     ASSERT_NE(r2, nullptr);
     EXPECT_HEX(r2->Square()->ToBigInteger().ToString(16), "2");
     // Inverting or dividing by zero.
-    for (auto f : {+[](const std::shared_ptr<TSecP256K1FieldElement>& z) { z->Invert(); },
-                   +[](const std::shared_ptr<TSecP256K1FieldElement>& z) { TSecP256K1FieldElement::Create()->Divide(z); }}) {
+    for (auto f :
+         {+[](const std::shared_ptr<TSecP256K1FieldElement>& z) { z->Invert(); },
+          +[](const std::shared_ptr<TSecP256K1FieldElement>& z) { TSecP256K1FieldElement::Create()->Divide(z); }}) {
         try {
             f(zero);
             FAIL();

@@ -18,7 +18,10 @@ struct Z {
     Z() { mpz_init(v); }
     explicit Z(const char* hex) { mpz_init_set_str(v, hex, 16); }
     Z(const Z& o) { mpz_init_set(v, o.v); }
-    Z& operator=(const Z& o) { mpz_set(v, o.v); return *this; }
+    Z& operator=(const Z& o) {
+        mpz_set(v, o.v);
+        return *this;
+    }
     ~Z() { mpz_clear(v); }
 };
 
@@ -54,11 +57,31 @@ std::string Hex(const Z& z) {
     return r;
 }
 
-Z Add(const Z& a, const Z& b) { Z r; mpz_add(r.v, a.v, b.v); return r; }
-Z Sub(const Z& a, const Z& b) { Z r; mpz_sub(r.v, a.v, b.v); return r; }
-Z Mul(const Z& a, const Z& b) { Z r; mpz_mul(r.v, a.v, b.v); return r; }
-Z Pow2(unsigned e) { Z r; mpz_ui_pow_ui(r.v, 2, e); return r; }
-Z Ui(unsigned long x) { Z r; mpz_set_ui(r.v, x); return r; }
+Z Add(const Z& a, const Z& b) {
+    Z r;
+    mpz_add(r.v, a.v, b.v);
+    return r;
+}
+Z Sub(const Z& a, const Z& b) {
+    Z r;
+    mpz_sub(r.v, a.v, b.v);
+    return r;
+}
+Z Mul(const Z& a, const Z& b) {
+    Z r;
+    mpz_mul(r.v, a.v, b.v);
+    return r;
+}
+Z Pow2(unsigned e) {
+    Z r;
+    mpz_ui_pow_ui(r.v, 2, e);
+    return r;
+}
+Z Ui(unsigned long x) {
+    Z r;
+    mpz_set_ui(r.v, x);
+    return r;
+}
 
 Z Random(std::mt19937_64& rng, unsigned bits) {
     std::vector<uint32_t> w((bits + 31) / 32);
@@ -70,8 +93,16 @@ Z Random(std::mt19937_64& rng, unsigned bits) {
 // Reduced values that hit every correction path: 0, 1, small, around p/2, the top of the
 // field, values whose top word is all ones, and random values.
 std::vector<Z> FieldSamples() {
-    std::vector<Z> v = {Ui(0), Ui(1), Ui(2), Ui(977), Sub(Pow2(32), Ui(1)), Pow2(255), Sub(Pow2(255), Ui(1)),
-                        Sub(P(), Ui(1)), Sub(P(), Ui(2)), Sub(P(), Pow2(32)),
+    std::vector<Z> v = {Ui(0),
+                        Ui(1),
+                        Ui(2),
+                        Ui(977),
+                        Sub(Pow2(32), Ui(1)),
+                        Pow2(255),
+                        Sub(Pow2(255), Ui(1)),
+                        Sub(P(), Ui(1)),
+                        Sub(P(), Ui(2)),
+                        Sub(P(), Pow2(32)),
                         Z("FFFFFFFF00000000000000000000000000000000000000000000000000000000"),
                         Z("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC00")};
     std::mt19937_64 rng(0x5ec9256);
@@ -153,9 +184,17 @@ TEST(SecP256K1Field, EdgeIdentities) {
 // largest products and 2^512 - 1.
 TEST(SecP256K1Field, ReduceWideMatchesGmp) {
     Z p2 = Mul(P(), P());
-    std::vector<Z> cases = {Ui(0), P(), Add(P(), Ui(1)), Sub(Pow2(256), Ui(1)), Add(P(), Pow2(32)),
-                            Sub(p2, Ui(1)), p2, Sub(Pow2(512), Ui(1)), Mul(P(), Sub(Pow2(256), Ui(1))),
-                            Mul(Sub(Pow2(256), Ui(1)), Sub(Pow2(256), Ui(1))), Pow2(511)};
+    std::vector<Z> cases = {Ui(0),
+                            P(),
+                            Add(P(), Ui(1)),
+                            Sub(Pow2(256), Ui(1)),
+                            Add(P(), Pow2(32)),
+                            Sub(p2, Ui(1)),
+                            p2,
+                            Sub(Pow2(512), Ui(1)),
+                            Mul(P(), Sub(Pow2(256), Ui(1))),
+                            Mul(Sub(Pow2(256), Ui(1)), Sub(Pow2(256), Ui(1))),
+                            Pow2(511)};
     std::mt19937_64 rng(7);
     for (int i = 0; i < 50; ++i) cases.push_back(Random(rng, 512));
     for (const Z& t : cases) {
@@ -233,7 +272,6 @@ TEST(SecP256K1Field, SqrtOfSquaresAndNonSquares) {
     EXPECT_GT(roots, 5);
     EXPECT_GT(nonRoots, 5);
 }
-
 
 // The inversion has data-dependent control flow (batches of division steps, shrinking
 // limb count), so it gets many values: random ones, powers of two, p minus powers of two

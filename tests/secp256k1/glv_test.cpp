@@ -92,8 +92,8 @@ TEST(GlvEndomorphism, SplitMatchesModelAndHalvesTheLength) {
     Z v1A = ZOf(sp->GetV1A()), v1B = ZOf(sp->GetV1B()), v2A = ZOf(sp->GetV2A()), v2B = ZOf(sp->GetV2B());
 
     std::mt19937_64 rng(99);
-    std::vector<Z> ks = {Ui(0), Ui(1), Ui(2), Sub(N(), Ui(1)), Sub(N(), Ui(2)), lambda, Pow2(255), Pow2(128),
-                         Sub(Pow2(256), Ui(1))};
+    std::vector<Z> ks = {Ui(0),  Ui(1),     Ui(2),     Sub(N(), Ui(1)),      Sub(N(), Ui(2)),
+                         lambda, Pow2(255), Pow2(128), Sub(Pow2(256), Ui(1))};
     for (int i = 0; i < 60; ++i) ks.push_back(RandomScalar(rng));
     for (const Z& k : ks) {
         auto ab = endo.DecomposeScalar(Big(k));
@@ -158,6 +158,7 @@ TEST(GlvEndomorphism, BetaOutsideTheFieldIsRejected) {
             EXPECT_STREQ(e.what(), "Value Invalid for SecP256K1FieldElement \"x\"");
         }
     }
-    auto params = std::make_shared<TGlvTypeBParameters>(Big(Sub(P(), Ui(1))), good->GetLambda(), good->GetSplitParams());
+    auto params =
+        std::make_shared<TGlvTypeBParameters>(Big(Sub(P(), Ui(1))), good->GetLambda(), good->GetSplitParams());
     EXPECT_NO_THROW(TGlvTypeBEndomorphism(curve, params));
 }

@@ -240,7 +240,9 @@ TEST_F(SecP256K1PointTest, LookupTablePackingRejectsBadInput) {
         {ok, -1, 1, "Invalid Range Specified\", \"points\""},
         {{G, nullptr}, 0, 2, "Entries must be finite points, \"points\""},
         {{curve->GetInfinity()}, 0, 1, "Entries must be finite points, \"points\""},
-        {{TSecP256K1Curve::Create()->CreatePoint(Big(Gx()), Big(Gy()))}, 0, 1,
+        {{TSecP256K1Curve::Create()->CreatePoint(Big(Gx()), Big(Gy()))},
+         0,
+         1,
          "Entries must be null or on this curve, \"points\""},
     };
     for (const auto& c : cases) {
@@ -265,8 +267,8 @@ TEST_F(SecP256K1PointTest, DetachKeepsAffineCoordinatesWithoutCurve) {
 
 TEST_F(SecP256K1PointTest, OperandOfAnotherCurveClassIsRejected) {
     IECPointPtr G = Point({Gx(), Gy()});
-    auto fpCurve = TFpCurve::Create(Big(P()), TBigInteger::Zero(), TBigInteger::ValueOf(7), Big(N()),
-                                    TBigInteger::One());
+    auto fpCurve =
+        TFpCurve::Create(Big(P()), TBigInteger::Zero(), TBigInteger::ValueOf(7), Big(N()), TBigInteger::One());
     IECPointPtr fpG = fpCurve->CreatePoint(Big(Gx()), Big(Gy()));
     EXPECT_THROW(G->Add(fpG), EInvalidCastCryptoException);
     EXPECT_THROW(G->TwicePlus(fpG), EInvalidCastCryptoException);
@@ -296,7 +298,8 @@ TEST(SecP256K1LookupTable, SelectionFormsAgree) {
             for (bool wide : {false, true}) {
                 uint64_t xy[8];
                 TSecP256K1Curve::TSecP256K1LookupTable::SelectEntry(table.data(), size, index, xy, wide);
-                for (int j = 0; j < 8; ++j) ASSERT_EQ(xy[j], table[static_cast<size_t>(index) * 8 + j]) << size << " " << index;
+                for (int j = 0; j < 8; ++j)
+                    ASSERT_EQ(xy[j], table[static_cast<size_t>(index) * 8 + j]) << size << " " << index;
             }
         }
     }
@@ -326,6 +329,6 @@ TEST(SecP256K1LookupTable, ConstructorChecksTheArrayAgainstTheSize) {
     std::memcpy(g.data() + 4, gy.data(), 32);
     TSecP256K1Curve::TSecP256K1LookupTable one(curve, g, 1);
     EXPECT_EQ(one.GetSize(), 1);
-    EXPECT_TRUE(one.Lookup(0)->Equals(curve->CreatePoint(TBigInteger::Create(Hex(Gx()), 16),
-                                                         TBigInteger::Create(Hex(Gy()), 16))));
+    EXPECT_TRUE(one.Lookup(0)->Equals(
+        curve->CreatePoint(TBigInteger::Create(Hex(Gx()), 16), TBigInteger::Create(Hex(Gy()), 16))));
 }

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "security/core/AesText.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "platform/Base64.h"
+#include "security/core/AesText.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(AesText, EveryFailureGivesError) {
         EXPECT_EQ(DecryptAES256(changed, pass), "Error") << at;
     }
     EXPECT_EQ(DecryptAES256(enc.substr(0, enc.size() - 4), pass), "Error");  // not whole blocks
-    EXPECT_EQ(DecryptAES256(enc + "*", pass), "Error");                     // not Base64
+    EXPECT_EQ(DecryptAES256(enc + "*", pass), "Error");                      // not Base64
     EXPECT_EQ(DecryptAES256("", pass), "Error");
 
     // Exactly 64 characters after decryption: an empty text with its tag.
@@ -109,7 +109,8 @@ TEST(AesText, EngineMatchesOpenSslAes256Ecb) {
     TBytes plain(kKey.begin(), kKey.end());
     std::string tag = Sha256HexOfText(kKey);
     plain.insert(plain.end(), tag.begin(), tag.end());
-    EXPECT_EQ(CryptAES256(kKey, pass), zd::Base64Encode(OpenSslEcb(true, Sha256Of(pass), plain), zd::kBase64LineLength));
+    EXPECT_EQ(CryptAES256(kKey, pass),
+              zd::Base64Encode(OpenSslEcb(true, Sha256Of(pass), plain), zd::kBase64LineLength));
 }
 
 TEST(AesText, KeyLengthAndPaddingErrors) {

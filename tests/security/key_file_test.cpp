@@ -25,8 +25,8 @@ TEST(KeyFile, ParseSEncryptTakesOnlyTheRateFormTheWriterWrites) {
         {"CIPHER#2026.12.14 10:11:12:345#99,912345", true, "CIPHER", "2026.12.14 10:11:12:345", 99.912345},
         {"CIPHER#stamp#99.912345", true, "CIPHER", "stamp", 99.912345},
         {"CIPHER#stamp#00,000000", true, "CIPHER", "stamp", 0},
-        {"CIPHER#stamp#9,500000", true, "CIPHER", "stamp", 9.5},      // below 10: 8 characters
-        {"CIPHER#stamp#100,000000", true, "CIPHER", "stamp", 100},    // 100: 10 characters
+        {"CIPHER#stamp#9,500000", true, "CIPHER", "stamp", 9.5},    // below 10: 8 characters
+        {"CIPHER#stamp#100,000000", true, "CIPHER", "stamp", 100},  // 100: 10 characters
         {"CIPHER#stamp#0,000000", true, "CIPHER", "stamp", 0},
         {"A#B#C#stamp#12,500000", true, "A#B#C", "stamp", 12.5},
         {"CIPHER##99,912345", true, "CIPHER", "", 99.912345},
@@ -47,8 +47,8 @@ TEST(KeyFile, ParseSEncryptTakesOnlyTheRateFormTheWriterWrites) {
         {"CIPHER#stamp#9,5,0000", false, "", "", 0},
         {"CIPHER#stamp#9.50000e", false, "", "", 0},
         {"CIPHER#stamp#abcdefghi", false, "", "", 0},
-        {"CIPHER#stamp#", false, "", "", 0},                          // empty rate field
-        {"CIPHER#99,912345", false, "", "", 0},                       // one "#"
+        {"CIPHER#stamp#", false, "", "", 0},     // empty rate field
+        {"CIPHER#99,912345", false, "", "", 0},  // one "#"
         {"no separators", false, "", "", 0},
         {"", false, "", "", 0},
     };
@@ -103,12 +103,12 @@ TEST(KeyFile, LineRoundTripsAndHasTheExpectedSize) {
 TEST(KeyFile, BadLinesAreRefused) {
     const std::string good = MakeKeyFileLine(kKey, kPass, "stamp", "99,912345");
     const std::string cases[] = {
-        "",                                                  // blank line
+        "",  // blank line
         "   ",
-        good.substr(1),                                      // odd length
-        good.substr(0, 40) + "ZZ" + good.substr(42),         // not hex
-        CryptSPack("no separators at all"),                  // no fields
-        CryptSPack(CryptAES256(kKey, kPass) + "#stamp#"),    // empty rate
+        good.substr(1),                                                   // odd length
+        good.substr(0, 40) + "ZZ" + good.substr(42),                      // not hex
+        CryptSPack("no separators at all"),                               // no fields
+        CryptSPack(CryptAES256(kKey, kPass) + "#stamp#"),                 // empty rate
         CryptSPack(CryptAES256(kKey.substr(1), kPass) + "#s#99,100000"),  // 63 characters
         CryptSPack(CryptAES256(kKey + "0", kPass) + "#s#99,100000"),      // 65 characters
         CryptSPack(CryptAES256(kKey, kPass) + "#s#99,1"),                 // damaged rate
@@ -121,7 +121,11 @@ TEST(KeyFile, BadLinesAreRefused) {
     TKeyFileEntry entry;
     EXPECT_FALSE(DecodeKeyFileLine(good, "Key-File Password 15-", entry));
     // A time stamp with a character the scrambler cannot take is refused before writing.
-    EXPECT_THROW(MakeKeyFileLine(kKey, kPass, "2026\xE2\x80\xAF" "12", "99,100000"), EKeyFileError);
+    EXPECT_THROW(MakeKeyFileLine(kKey, kPass,
+                                 "2026\xE2\x80\xAF"
+                                 "12",
+                                 "99,100000"),
+                 EKeyFileError);
     // A rate the reader would refuse is not written: the file could never be loaded.
     for (const char* rate : {"99,1", "57", "", "99,912345%"})
         EXPECT_THROW(MakeKeyFileLine(kKey, kPass, "stamp", rate), EKeyFileError) << rate;
@@ -148,7 +152,8 @@ TEST(KeyFile, ReadingStopsAtTheSizeLimit) {
             ADD_FAILURE() << path;
         } catch (const EKeyFileError& error) {
             EXPECT_NE(std::string(error.what()).find("\"" + path.string() + "\" is too large to be a key file"),
-                      std::string::npos) << error.what();
+                      std::string::npos)
+                << error.what();
         }
     }
     EXPECT_THROW(ReadKeyFileLines(dir.path() / "missing.orv"), EFileError);

@@ -77,12 +77,12 @@ TEST_F(PasswordStoreTest, DamagedFilesRejectEveryPassword) {
     std::string flipped = hashLine;
     flipped[40] = flipped[40] == '0' ? '1' : '0';
     const std::string cases[] = {
-        "",                                           // empty file
-        saltLine + "\r\n",                            // one line
-        saltLine + hashLine + "\r\n",                 // lines run together
-        "ABC\r\nABC\r\n",                             // lines unscramble to empty texts
+        "",                                                       // empty file
+        saltLine + "\r\n",                                        // one line
+        saltLine + hashLine + "\r\n",                             // lines run together
+        "ABC\r\nABC\r\n",                                         // lines unscramble to empty texts
         saltLine + "\r\n" + "XYZ" + hashLine.substr(3) + "\r\n",  // not hex
-        saltLine + "\r\n" + flipped + "\r\n",         // one digit changed
+        saltLine + "\r\n" + flipped + "\r\n",                     // one digit changed
     };
     for (const std::string& content : cases) {
         WriteRaw(content);
@@ -120,6 +120,5 @@ TEST(PasswordRules, OrderAndLengthsPerMode) {
         {u"\U0001F600\U0001F600\U0001F600\U0001F600", 0, "The password must contain at least one capital letter."},
         {u"Ab1!\U0001F600\U0001F600", 0, ""},  // two surrogate pairs count as four units
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PasswordRuleFailure(c.password, c.mode, ascii), c.message);
+    for (const auto& c : cases) EXPECT_EQ(PasswordRuleFailure(c.password, c.mode, ascii), c.message);
 }

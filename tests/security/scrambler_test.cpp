@@ -2,11 +2,11 @@
 // stored format (constants and arithmetic) against any change of compiler or library.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
-#include <cmath>
 
 #include "security/core/Scrambler.h"
 
@@ -94,9 +94,9 @@ TEST(Scrambler, MalformedInputs) {
 }
 
 TEST(Scrambler, CodesOutsideTheRangeRaiseAndLeaveTheTextUnchanged) {
-    for (std::string text : {std::string("price \xC4\x80"),        // U+0100
-                             std::string("\xE2\x82\xAC 5"),          // U+20AC
-                             std::string("bad \xFF utf-8"),          // not UTF-8
+    for (std::string text : {std::string("price \xC4\x80"),            // U+0100
+                             std::string("\xE2\x82\xAC 5"),            // U+20AC
+                             std::string("bad \xFF utf-8"),            // not UTF-8
                              std::string(40, '\x7F') + "\xC3\xBF"}) {  // U+00FF overflows
         std::string copy = text;
         EXPECT_THROW(SPack(copy), ERangeCheckError) << text;

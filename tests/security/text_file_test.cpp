@@ -53,8 +53,13 @@ TEST(TextFile, ByteOrderMarksSelectTheEncoding) {
         Lines lines;
     } cases[] = {
         {"AB\r\ncd\r\n", {"AB", "cd"}},
-        {"\xEF\xBB\xBF" "AB\r\ncd\r\n", {"AB", "cd"}},
-        {std::string("\xFF\xFE" "A\0B\0\r\0\n\0\xC4\0", 12), {"AB", "\xC3\x84"}},
+        {"\xEF\xBB\xBF"
+         "AB\r\ncd\r\n",
+         {"AB", "cd"}},
+        {std::string("\xFF\xFE"
+                     "A\0B\0\r\0\n\0\xC4\0",
+                     12),
+         {"AB", "\xC3\x84"}},
         {std::string("\xFE\xFF\0A\0B\0\n\0c", 10), {"AB", "c"}},
     };
     for (const auto& c : cases) {
@@ -155,9 +160,14 @@ TEST(TextFile, TemporariesOfAnInterruptedSaveAreRemovedByTheNextSave) {
 
     WriteTextFileLines(path, {"new content"});
     EXPECT_EQ(ReadRaw(path), "new content\r\n");
-    std::vector<std::string> expected{"keys.orv",           "keys.orv.tmp-ABCDE",   "keys.orv.tmp-ABCDEFG",
-                                      "keys.orv.tmp-ABC_EF", "keys.orv.tmp-DIR001", "keys.orv.tmp-LINK01",
-                                      "other.orv.tmp-ABCDEF", "target"};
+    std::vector<std::string> expected{"keys.orv",
+                                      "keys.orv.tmp-ABCDE",
+                                      "keys.orv.tmp-ABCDEFG",
+                                      "keys.orv.tmp-ABC_EF",
+                                      "keys.orv.tmp-DIR001",
+                                      "keys.orv.tmp-LINK01",
+                                      "other.orv.tmp-ABCDEF",
+                                      "target"};
     if (root) expected.push_back("keys.orv.tmp-NOBODY");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir.path()), expected);
@@ -201,10 +211,23 @@ TEST(TextFile, WritesBackInTheEncodingItWasReadIn) {
         std::string bytes;
     } cases[] = {
         {TTextEncoding::Plain, "A\xC3\x84\r\n\xF0\x9F\x98\x80\r\nx\xFFy\r\n"},
-        {TTextEncoding::Utf8Bom, "\xEF\xBB\xBF" "A\xC3\x84\r\n\xF0\x9F\x98\x80\r\nx\xFFy\r\n"},
-        {TTextEncoding::Utf16LE, std::string("\xFF\xFE" "A\0\xC4\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0x\0\xFD\xFFy\0\r\0\n\0", 28)},
-        {TTextEncoding::Utf16BE, std::string("\xFE\xFF" "\0A" "\0\xC4" "\0\r\0\n" "\xD8\x3D\xDE\x00" "\0\r\0\n"
-                                             "\0x" "\xFF\xFD" "\0y" "\0\r\0\n", 28)},
+        {TTextEncoding::Utf8Bom,
+         "\xEF\xBB\xBF"
+         "A\xC3\x84\r\n\xF0\x9F\x98\x80\r\nx\xFFy\r\n"},
+        {TTextEncoding::Utf16LE, std::string("\xFF\xFE"
+                                             "A\0\xC4\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0x\0\xFD\xFFy\0\r\0\n\0",
+                                             28)},
+        {TTextEncoding::Utf16BE, std::string("\xFE\xFF"
+                                             "\0A"
+                                             "\0\xC4"
+                                             "\0\r\0\n"
+                                             "\xD8\x3D\xDE\x00"
+                                             "\0\r\0\n"
+                                             "\0x"
+                                             "\xFF\xFD"
+                                             "\0y"
+                                             "\0\r\0\n",
+                                             28)},
     };
     for (const auto& c : cases) {
         WriteTextFileLines(path, lines, c.encoding);

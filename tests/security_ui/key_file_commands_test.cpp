@@ -62,7 +62,8 @@ protected:
 }  // namespace
 
 TEST_F(KeyFileCommandsTest, OneKeyRoundTripsInCommaAndPointLocales) {
-    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
         dialogs->messages.clear();
         security->passwordWindows.clear();
@@ -73,8 +74,9 @@ TEST_F(KeyFileCommandsTest, OneKeyRoundTripsInCommaAndPointLocales) {
 
         SaveKeyToFile(*DIruru);
         EXPECT_EQ(Texts(dialogs->messages), QStringList{"File saved."});
-        ASSERT_EQ(security->confirmTexts.back(),
-                  "Storing even an encrypted file can be unsafe. Are you sure you want to save your data in an encrypted file?");
+        ASSERT_EQ(
+            security->confirmTexts.back(),
+            "Storing even an encrypted file can be unsafe. Are you sure you want to save your data in an encrypted file?");
         ASSERT_EQ(security->passwordWindows.size(), 1u);
         EXPECT_EQ(security->passwordWindows[0].kind, "create");
         EXPECT_EQ(security->passwordWindows[0].label, "Create a password for the encrypted file:");

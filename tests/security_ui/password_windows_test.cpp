@@ -27,18 +27,23 @@ TEST(PasswordRulesUnicode, FirstRuleBrokenPerMode) {
         {"ABC 123 DEF", 0, "The password must contain at least one lowercase letter."},
         {"abcdefg1!", 0, "The password must contain at least one capital letter."},
         {"Abcdefgh!", 0, "The password must contain at least one number."},
-        {QString::fromUtf8("\xC3\x84" "bcdefg1!"), 0, ""},                 // Ä is a capital
-        {QString::fromUtf8("\xC3\xA4" "bcdefg1!"), 0, "The password must contain at least one capital letter."},
-        {"Abcdefg1_", 0, ""},                                              // underscore is special
-        {"Abcdefg1 ", 0, ""},                                              // blank is special
-        {QString::fromUtf8("Abcdefg1\xE4\xB8\xAD"), 0, ""},                // letter without case: special
+        {QString::fromUtf8("\xC3\x84"
+                           "bcdefg1!"),
+         0, ""},  // Ä is a capital
+        {QString::fromUtf8("\xC3\xA4"
+                           "bcdefg1!"),
+         0, "The password must contain at least one capital letter."},
+        {"Abcdefg1_", 0, ""},                                                // underscore is special
+        {"Abcdefg1 ", 0, ""},                                                // blank is special
+        {QString::fromUtf8("Abcdefg1\xE4\xB8\xAD"), 0, ""},                  // letter without case: special
         {QString::fromUtf8("Abc1\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 0, ""},  // 4 + 2 + 2 code units
         {QString::fromUtf8("Ab1\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 1,
          "The password must contain at least 15 characters."},
         {QString::fromUtf8("\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026"), 0, ""},  // Cyrillic
         {"", 1, "The password must contain at least 15 characters."},
     };
-    for (const auto& c : cases) EXPECT_EQ(PasswordRuleMessage(c.password, c.mode), c.message) << c.password.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(PasswordRuleMessage(c.password, c.mode), c.message) << c.password.toStdString();
 }
 
 TEST_F(SecurityWindowsTest, CreationWindowEnterInEdit2CreatesEnterInEdit1DoesNothing) {

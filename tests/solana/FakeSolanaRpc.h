@@ -67,7 +67,8 @@ private:
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> guard(lock_);
-        if (req.get_header_value("Content-Type") != "application/json") Violation("Content-Type is not application/json");
+        if (req.get_header_value("Content-Type") != "application/json")
+            Violation("Content-Type is not application/json");
         zd::OrderedJson body;
         try {
             body = zd::OrderedJson::parse(req.body);

@@ -55,7 +55,8 @@ inline std::string OpenSslBase64(const TBytes& data) {
 inline std::optional<TBytes> OpenSslUnbase64(const std::string& text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     TBytes out(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     size_t padding = 0;
     if (text.back() == '=') ++padding;

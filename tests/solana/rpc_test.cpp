@@ -43,8 +43,7 @@ protected:
     zd::HttpClient http;
 };
 
-const char* kSignature =
-    "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
+const char* kSignature = "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
 
 }  // namespace
 
@@ -52,8 +51,9 @@ TEST(SolanaRpcBodies, ExactRequestTexts) {
     EXPECT_EQ(SolanaBlockhashRequestBody(), R"({"jsonrpc":"2.0","id":"1","method":"getLatestBlockhash"})");
     EXPECT_EQ(SolanaSendRequestBody("AQID+/=="),
               R"({"jsonrpc":"2.0","id":1,"method":"sendTransaction","params":["AQID+/==",{"encoding":"base64"}]})");
-    EXPECT_EQ(SolanaBalanceRequestBody("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"),
-              R"({"jsonrpc":"2.0","id":1,"method":"getBalance","params":["9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"]})");
+    EXPECT_EQ(
+        SolanaBalanceRequestBody("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"),
+        R"({"jsonrpc":"2.0","id":1,"method":"getBalance","params":["9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"]})");
     EXPECT_EQ(SolanaTxStatusRequestBody(kSignature),
               std::string(R"({"jsonrpc":"2.0","id":1,"method":"getTransaction","params":[")") + kSignature + "\"]}");
     // A typed address cannot change the request: it stays one string.
@@ -124,7 +124,8 @@ TEST_F(SolanaRpc, BlockhashFailuresRaiseWithTheirCause) {
          "Error getting blockhash: Error: No result in response"},
         {200, R"({"jsonrpc":"2.0","result":{"context":{"slot":1}},"id":"1"})",
          "Error getting blockhash: No value.blockhash text in result"},
-        {200, R"({"jsonrpc":"2.0","result":null,"id":"1"})", "Error getting blockhash: No value.blockhash text in result"},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":"1"})",
+         "Error getting blockhash: No value.blockhash text in result"},
         {200, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":7}},"id":"1"})",
          "Error getting blockhash: No value.blockhash text in result"},
         {200, "[1,2]", "Error getting blockhash: The answer is not a JSON object"},
@@ -177,8 +178,8 @@ TEST_F(SolanaRpc, SendFailuresGiveFalseAndTheMessageToShow) {
 TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
     TSolanaRpcClient client = Client();
     const std::string address = "9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj";
-    for (auto [lamports, sol] : {std::pair<uint64_t, double>{0, 0.0}, {1, 1e-9}, {1500000000, 1.5},
-                                 {UINT64_MAX, 18446744073.709551615}}) {
+    for (auto [lamports, sol] :
+         {std::pair<uint64_t, double>{0, 0.0}, {1, 1e-9}, {1500000000, 1.5}, {UINT64_MAX, 18446744073.709551615}}) {
         rpc.SetBalance(lamports);
         EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana(address), sol) << lamports;
     }
@@ -218,7 +219,8 @@ TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"id":1})", true},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", true},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", true},
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})", false},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})",
+         false},
         {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":"AccountNotFound"}},"id":1})", false},
         {200, R"({"jsonrpc":"2.0","result":null,"id":1})", false},
         {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})", false},

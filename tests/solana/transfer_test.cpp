@@ -20,7 +20,7 @@ TEST(SolanaEncoding, CompactU16Table) {
     const struct {
         uint16_t value;
         const char* hex;
-    } cases[] = {{0, "00"},     {1, "01"},       {127, "7F"},     {128, "8001"},
+    } cases[] = {{0, "00"},     {1, "01"},       {127, "7F"},       {128, "8001"},
                  {255, "FF01"}, {16383, "FF7F"}, {16384, "808001"}, {65535, "FFFF03"}};
     for (const auto& c : cases) EXPECT_EQ(BytesToHex(EncodeCompactU16_2(c.value)), c.hex) << c.value;
 }
@@ -74,8 +74,7 @@ TEST(SolanaTransfer, MessageLayout) {
     EXPECT_EQ(TBytes(message.begin() + 36, message.begin() + 68), Base58ToBytes(kAddressB));
     EXPECT_EQ(TBytes(message.begin() + 68, message.begin() + 100), TBytes(32, 0));
     EXPECT_EQ(TBytes(message.begin() + 100, message.begin() + 132), Base58ToBytes(kBlockhash));
-    EXPECT_EQ(BytesToHex(TBytes(message.begin() + 132, message.end())),
-              "01020200010C020000000100000000000000")
+    EXPECT_EQ(BytesToHex(TBytes(message.begin() + 132, message.end())), "01020200010C020000000100000000000000")
         << "1 lamport ends with 01 and seven zero bytes";
 }
 
@@ -91,7 +90,8 @@ TEST(SolanaTransfer, MessageRefusesBadKeysAndBlockhash) {
         {kAddressA, "1", kBlockhash, "Invalid public key length"},
         {kAddressA, kAddressB, short31, "Invalid blockhash length"},
         {kAddressA, kAddressB, long33, "Invalid blockhash length"},
-        {kAddressA, kAddressB, "Error getting blockhash: HTTP request to Solana RPC failed", "Invalid Base58 character"},
+        {kAddressA, kAddressB, "Error getting blockhash: HTTP request to Solana RPC failed",
+         "Invalid Base58 character"},
         {"0x12ab", kAddressB, kBlockhash, "Invalid Base58 character"},
         {kAddressA, std::string(kAddressB) + " ", kBlockhash, "Invalid Base58 character"},
     };

@@ -107,8 +107,7 @@ public:
     // ---- ready-made handlers ----
 
     // Status with a body (none for 204 and 304, which carry no body by definition).
-    static Handler Status(int status, std::string body = std::string(),
-                          std::string contentType = "text/plain") {
+    static Handler Status(int status, std::string body = std::string(), std::string contentType = "text/plain") {
         return [=](const httplib::Request&, httplib::Response& res) {
             res.status = status;
             if (!body.empty()) res.set_content(body, contentType);

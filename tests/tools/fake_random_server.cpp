@@ -42,9 +42,7 @@ std::string RandomBytes(size_t n) {
     return bytes;
 }
 
-void Usage() {
-    std::cerr << "usage: fake_random_server [--port N] [--mode ok|short|404|201|drop|slow]\n";
-}
+void Usage() { std::cerr << "usage: fake_random_server [--port N] [--mode ok|short|404|201|drop|slow]\n"; }
 
 }  // namespace
 
@@ -93,8 +91,12 @@ int main(int argc, char** argv) {
     });
 
     g_server = &server;
-    std::signal(SIGINT, [](int) { if (g_server) g_server->stop(); });
-    std::signal(SIGTERM, [](int) { if (g_server) g_server->stop(); });
+    std::signal(SIGINT, [](int) {
+        if (g_server) g_server->stop();
+    });
+    std::signal(SIGTERM, [](int) {
+        if (g_server) g_server->stop();
+    });
     std::cout << "random-data server on http://127.0.0.1:" << port << " (mode " << mode << ")" << std::endl;
     if (!server.listen("127.0.0.1", port)) {
         std::cerr << "cannot listen on 127.0.0.1:" << port << "\n";

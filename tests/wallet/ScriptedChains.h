@@ -12,8 +12,8 @@
 
 class TScriptedChains : public zd::wallet::IWalletChains {
 public:
-    std::vector<std::string> calls;  // operation names in order
-    std::map<std::string, double> balances;  // by operation name
+    std::vector<std::string> calls;             // operation names in order
+    std::map<std::string, double> balances;     // by operation name
     std::map<std::string, std::string> hashes;  // send results by operation name
     std::map<std::string, bool> statuses;
     std::string raising;  // the operation that raises, if any
@@ -115,8 +115,8 @@ public:
         lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a;
         return Hash("eth_sendEth");
     }
-    std::string eth_sendTokens(const std::string& c, const std::string& s, const std::string& key,
-                               const std::string& r, double a, double fee) override {
+    std::string eth_sendTokens(const std::string& c, const std::string& s, const std::string& key, const std::string& r,
+                               double a, double fee) override {
         Hit("eth_sendTokens");
         lastContract = c, lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a, lastFee = fee;
         return Hash("eth_sendTokens");
@@ -132,8 +132,8 @@ public:
         lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a;
         return Hash("bsc_sendBNB");
     }
-    std::string bsc_sendTokens(const std::string& c, const std::string& s, const std::string& key,
-                               const std::string& r, double a) override {
+    std::string bsc_sendTokens(const std::string& c, const std::string& s, const std::string& key, const std::string& r,
+                               double a) override {
         Hit("bsc_sendTokens");
         lastContract = c, lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a;
         return Hash("bsc_sendTokens");

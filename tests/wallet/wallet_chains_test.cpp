@@ -5,12 +5,12 @@
 // master key against independent derivations.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 #include "ScriptedChains.h"
 #include "app/core/ChainKey.h"
@@ -223,7 +223,8 @@ TEST_F(WalletChainsTest, EthereumBalanceFeeTransferAndStatus) {
     eth.Reply("eth_gasPrice", "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"0x4A817C800\"}");
     panel->TimerGetFeeTimer();
     Transfer(recipient, "0.00000000001");
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"Check that the transfer amount is correct. Transaction not started."}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Check that the transfer amount is correct. Transaction not started."}));
     EXPECT_EQ(eth.SentTransactions().size(), 1u);
 }
 

@@ -66,8 +66,8 @@ private:
 }  // namespace
 
 TEST(WalletChainTable, IndexesTickersAndFiles) {
-    EXPECT_EQ(NetworkItems(),
-              (std::vector<std::string>{"Bitcoin (Bitcoin core)", "Ethereum (ERC20)", "Solana (SPL)", "Binance (BEP20)"}));
+    EXPECT_EQ(NetworkItems(), (std::vector<std::string>{"Bitcoin (Bitcoin core)", "Ethereum (ERC20)", "Solana (SPL)",
+                                                        "Binance (BEP20)"}));
     const int expected[] = {0, 2, 3, 4};
     for (int item = 0; item < 4; ++item) EXPECT_EQ(ChainOfItem(item), expected[item]);
     EXPECT_EQ(ChainOfItem(-1), -1);
@@ -210,10 +210,11 @@ TEST_F(WalletPanelTest, ShowChainsListsFourAddresses) {
     const std::string eth = "0x" + GetModifyPrivateKey(kKey, "ETH").substr(0, 40);
     const std::string bnb = "0x" + GetModifyPrivateKey(kKey, "BNB").substr(0, 40);
     const std::string btc = "3Btc" + GetModifyPrivateKey(kKey, "BTC").substr(0, 30);
-    const std::string sol = "Sol32Address" + std::to_string(std::stoi(GetModifyPrivateKey(kKey, "SOL").substr(0, 2), nullptr, 16));
+    const std::string sol =
+        "Sol32Address" + std::to_string(std::stoi(GetModifyPrivateKey(kKey, "SOL").substr(0, 2), nullptr, 16));
     EXPECT_EQ(host.allAddresses, "1) Address for BTC:\r\n" + btc + "\r\n\r\n2) Address for ETH:\r\n" + eth +
-                                     "\r\n\r\n3) Address for SOL:\r\n" + sol + "\r\n\r\n4) Address for BNB:\r\n" +
-                                     bnb + "\r\n\r\n");
+                                     "\r\n\r\n3) Address for SOL:\r\n" + sol + "\r\n\r\n4) Address for BNB:\r\n" + bnb +
+                                     "\r\n\r\n");
 }
 
 TEST_F(WalletPanelTest, TypedAddressShowsCreateWalletAndIsQueried) {
@@ -264,7 +265,8 @@ TEST_F(WalletPanelTest, TokenListFromFileAndImport) {
                 "1#Short#SH\r\n"
                 " 1 # Chain Link # LINK # 0x514910771AF9Ca656af840dff83E8264EcF986CA \r\n");
     Open(1);
-    EXPECT_EQ(S().Tokens, (std::vector<TTokenEntry>{{"Ethereum", -1}, {"Tether USD (USDT)", 0}, {"Chain Link (LINK)", 3}}));
+    EXPECT_EQ(S().Tokens,
+              (std::vector<TTokenEntry>{{"Ethereum", -1}, {"Tether USD (USDT)", 0}, {"Chain Link (LINK)", 3}}));
     EXPECT_EQ(S().TokenItem, 0);
     EXPECT_TRUE(On("ComboBoxTokens"));
     panel->SelectToken(2);
@@ -283,7 +285,9 @@ TEST_F(WalletPanelTest, TokenListFromFileAndImport) {
     panel->Button7Click();
     EXPECT_EQ(S().Tokens[S().TokenItem].Text, "Chain Link (LINK)");
     // ... else the coin item is chosen.
-    host.onTokenWindow = [&] { WriteTokens("TokensERC20.txt", "1#New#NEW#0x2222222222222222222222222222222222222222\r\n"); };
+    host.onTokenWindow = [&] {
+        WriteTokens("TokensERC20.txt", "1#New#NEW#0x2222222222222222222222222222222222222222\r\n");
+    };
     panel->Button7Click();
     EXPECT_EQ(S().TokenItem, 0);
     EXPECT_EQ(S().Label14, "ETH");
@@ -380,17 +384,46 @@ TEST_F(WalletPanelTest, TransferRefusalsInOrder) {
     const std::string ethTo = "0x" + std::string(40, '1');
     const TransferCase cases[] = {
         {"no balance", 0, 0, btcTo, "0.1", "0.0001", {"Low balance. Transaction not started."}, false},
-        {"no recipient", 0, 1, "", "0.1", "0.0001",
-         {"Fill in the address fields and transfer amount. Transaction not started."}, true},
-        {"no amount", 0, 1, btcTo, "", "0.0001",
-         {"Fill in the address fields and transfer amount. Transaction not started."}, true},
+        {"no recipient",
+         0,
+         1,
+         "",
+         "0.1",
+         "0.0001",
+         {"Fill in the address fields and transfer amount. Transaction not started."},
+         true},
+        {"no amount",
+         0,
+         1,
+         btcTo,
+         "",
+         "0.0001",
+         {"Fill in the address fields and transfer amount. Transaction not started."},
+         true},
         {"btc no fee", 0, 1, btcTo, "0.1", "", {"Unknown transfer Fee. Transaction not started."}, true},
-        {"btc zero fee", 0, 1, btcTo, "0.1", "0",
-         {"Check that the transfer Fee is correct. Transaction not started."}, true},
-        {"btc bad amount", 0, 1, btcTo, "0", "0.0001",
-         {"Check that the transfer amount is correct. Transaction not started."}, true},
+        {"btc zero fee",
+         0,
+         1,
+         btcTo,
+         "0.1",
+         "0",
+         {"Check that the transfer Fee is correct. Transaction not started."},
+         true},
+        {"btc bad amount",
+         0,
+         1,
+         btcTo,
+         "0",
+         "0.0001",
+         {"Check that the transfer amount is correct. Transaction not started."},
+         true},
         {"btc low", 0, 0.1, btcTo, "0.1", "0.0001", {"Low balance. Transaction not started."}, true},
-        {"btc dust then low", 0, 0.0000059, btcTo, "0.0000059", "0.0001",
+        {"btc dust then low",
+         0,
+         0.0000059,
+         btcTo,
+         "0.0000059",
+         "0.0001",
          {"Information! If the amount is small, the transaction may not go through due to dust restrictions!",
           "Low balance. Transaction not started."},
          true},
@@ -452,8 +485,9 @@ TEST_F(WalletPanelTest, TypedSenderIsRefusedBeforeSigning) {
     panel->SetEdit6("0.2");
     panel->SetEdit7("0.1");
     panel->Button6Click();
-    EXPECT_EQ(host.messages.back(),
-              "The address field does not hold this wallet's address. Press \"Create Wallet\". Transaction not started.");
+    EXPECT_EQ(
+        host.messages.back(),
+        "The address field does not hold this wallet's address. Press \"Create Wallet\". Transaction not started.");
     EXPECT_TRUE(chains->calls.empty());
     EXPECT_EQ(host.blocked, 0);
 }
@@ -547,7 +581,7 @@ TEST_F(WalletPanelTest, TokenTransfersCheckTheCoinBalance) {
             EXPECT_EQ(chains->lastAmount, 10);
             EXPECT_EQ(chains->lastKey, GetModifyPrivateKey(kKey, r.item == 1 ? "ETH" : "BNB"));
             EXPECT_EQ(chains->lastContract, r.item == 1 ? "0xdAC17F958D2ee523a2206206994597C13D831ec7"
-                                                         : "0xe9e7CEA3DedcA5984780Bafc599bD69ADd087D56");
+                                                        : "0xe9e7CEA3DedcA5984780Bafc599bD69ADd087D56");
             if (r.item == 1) {
                 EXPECT_DOUBLE_EQ(chains->lastFee, 0.0003 * 1.2);
             }
@@ -589,10 +623,8 @@ TEST_F(WalletPanelTest, StatusCheck) {
     struct Row {
         int item;
         const char* op;
-    } rows[] = {{0, "btc_isTxSuccess"},
-                {1, "eth_getTxStatus"},
-                {2, "GetSolanaTxStatusUsingAPISolana"},
-                {3, "bsc_getTxStatus"}};
+    } rows[] = {
+        {0, "btc_isTxSuccess"}, {1, "eth_getTxStatus"}, {2, "GetSolanaTxStatusUsingAPISolana"}, {3, "bsc_getTxStatus"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.op);
         Open(r.item);

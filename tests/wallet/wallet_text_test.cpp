@@ -52,15 +52,9 @@ TEST(WalletText, PastedNumberIsCheckedAndNormalised) {
         bool ok;
         const char* normalised;
     } cases[] = {
-        {"", ',', true, ""},
-        {"12", ',', true, "12"},
-        {"1.5", ',', true, "1,5"},
-        {"1,5", '.', true, "1.5"},
-        {".5", ',', true, ",5"},
-        {"1 5", ',', false, nullptr},
-        {"1.5.", '.', false, nullptr},
-        {"1,5.", ',', false, nullptr},
-        {"1e5", '.', false, nullptr},
+        {"", ',', true, ""},           {"12", ',', true, "12"},       {"1.5", ',', true, "1,5"},
+        {"1,5", '.', true, "1.5"},     {".5", ',', true, ",5"},       {"1 5", ',', false, nullptr},
+        {"1.5.", '.', false, nullptr}, {"1,5.", ',', false, nullptr}, {"1e5", '.', false, nullptr},
         {"-1", '.', false, nullptr},
     };
     for (const Case& c : cases) {
@@ -80,12 +74,12 @@ TEST(WalletText, AmountKeyFilterInCommaAndPointLocales) {
         char sep;
         char16_t result;
     } cases[] = {
-        {"1", u'.', ',', u','},   // "." becomes the comma
+        {"1", u'.', ',', u','},  // "." becomes the comma
         {"1", u',', ',', u','},
-        {"1", u',', '.', u'.'},   // "," becomes the point
-        {"", u'.', ',', 0},       // no separator in an empty field
+        {"1", u',', '.', u'.'},  // "," becomes the point
+        {"", u'.', ',', 0},      // no separator in an empty field
         {"", u',', '.', 0},
-        {"1,5", u'.', ',', 0},    // a second separator
+        {"1,5", u'.', ',', 0},  // a second separator
         {"1.5", u',', '.', 0},
         {"", u'7', ',', u'7'},
         {"1", u'\b', '.', u'\b'},

@@ -162,7 +162,8 @@ TEST_F(WalletWindowTest, ShowChainsOpensAllAddresses) {
 
 TEST_F(WalletWindowTest, AmountFiltersInACommaAndAPointLocale) {
     TDIruru& w = *DIruru;
-    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
         const QChar sep = locale.decimalPoint().at(0);
         SCOPED_TRACE(QString(sep).toStdString());

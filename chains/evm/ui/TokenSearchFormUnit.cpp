@@ -39,7 +39,8 @@ TTokenSearchForm::TTokenSearchForm(QWidget* parent) : QDialog(parent) {
 
     PanelAddTokens = Make<QWidget>(this, "PanelAddTokens", QRect(0, 0, kWidth, kHeight));
     PanelAddTokens->setAutoFillBackground(true);
-    LabelAddTitle = MakeLabel(PanelAddTokens, "LabelAddTitle", QStringLiteral("Add Custom Token:"), QRect(20, 20, 380, 24));
+    LabelAddTitle =
+        MakeLabel(PanelAddTokens, "LabelAddTitle", QStringLiteral("Add Custom Token:"), QRect(20, 20, 380, 24));
     QFont bold = LabelAddTitle->font();
     bold.setBold(true);
     LabelAddTitle->setFont(bold);
@@ -50,7 +51,8 @@ TTokenSearchForm::TTokenSearchForm(QWidget* parent) : QDialog(parent) {
     Label3 = MakeLabel(PanelAddTokens, "Label3", QStringLiteral("Token Smart Contract:"), QRect(20, 180, 380, 20));
     Edit3 = MakeEdit(PanelAddTokens, "Edit3", 130, QRect(20, 202, 380, 28));
     ButtonOk = MakeNonDefaultButton(PanelAddTokens, "ButtonOk", QStringLiteral("Add"), QRect(208, 250, 90, 30));
-    ButtonCancel = MakeNonDefaultButton(PanelAddTokens, "ButtonCancel", QStringLiteral("Cancel"), QRect(310, 250, 90, 30));
+    ButtonCancel =
+        MakeNonDefaultButton(PanelAddTokens, "ButtonCancel", QStringLiteral("Cancel"), QRect(310, 250, 90, 30));
     PanelAddTokens->hide();
 
     connect(EditFind, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditFindChange(); }); });
@@ -228,8 +230,8 @@ QString TTokenSearchForm::FilterContractText(const QString& text) {
     QString result;
     for (QChar c : text) {
         char16_t u = c.unicode();
-        bool keep = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f') || u == u'X' ||
-                    u == u'x';
+        bool keep =
+            (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f') || u == u'X' || u == u'x';
         if (keep) result += c;
     }
     return result;

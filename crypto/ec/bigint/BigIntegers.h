@@ -6,10 +6,10 @@
 #include "platform/Bytes.h"
 
 class TBigIntegers {
- public:
-  // n.ToByteArrayUnsigned().
-  static TBytes AsUnsignedByteArray(const TBigInteger& n);
-  // Exactly length bytes, big-endian, left-padded with zero bytes; raises
-  // EArgumentCryptoException "Standard Length Exceeded, "n"" when n needs more.
-  static TBytes AsUnsignedByteArray(int32_t length, const TBigInteger& n);
+public:
+    // n.ToByteArrayUnsigned().
+    static TBytes AsUnsignedByteArray(const TBigInteger& n);
+    // Exactly length bytes, big-endian, left-padded with zero bytes; raises
+    // EArgumentCryptoException "Standard Length Exceeded, "n"" when n needs more.
+    static TBytes AsUnsignedByteArray(int32_t length, const TBigInteger& n);
 };

@@ -16,7 +16,8 @@ uint32_t RotateLeft32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // ---- TECCurve::TConfig ------------------------------------------------------------
 
-TECCurve::TConfig::TConfig(const IECCurvePtr& outer, int32_t coord, const std::shared_ptr<IECEndomorphism>& endomorphism,
+TECCurve::TConfig::TConfig(const IECCurvePtr& outer, int32_t coord,
+                           const std::shared_ptr<IECEndomorphism>& endomorphism,
                            const std::shared_ptr<IECMultiplier>& multiplier)
     : Fouter(outer), Fcoord(coord), Fendomorphism(endomorphism), Fmultiplier(multiplier) {}
 
@@ -204,8 +205,7 @@ void TECCurve::NormalizeAll(TECPointArray& points, int32_t off, int32_t len, con
         case COORD_LAMBDA_AFFINE:
             if (iso) throw EArgumentCryptoException("not valid for affine coordinates, \"iso\"");
             return;
-        default:
-            break;
+        default: break;
     }
 
     TECFieldElementArray zs(static_cast<size_t>(len));
@@ -278,12 +278,10 @@ IECPointPtr TECCurve::DecodePoint(const TBytes& encoded) const {
             p = ValidatePoint(X, Y);
             break;
         }
-        default:
-            throw EFormatCryptoException("Invalid Point Encoding " + std::to_string(static_cast<unsigned>(type)));
+        default: throw EFormatCryptoException("Invalid Point Encoding " + std::to_string(static_cast<unsigned>(type)));
     }
 
-    if (type != 0x00 && p->GetIsInfinity())
-        throw EArgumentCryptoException("Invalid Infinity Encoding, \"encoded\"");
+    if (type != 0x00 && p->GetIsInfinity()) throw EArgumentCryptoException("Invalid Infinity Encoding, \"encoded\"");
     return p;
 }
 

@@ -176,7 +176,7 @@ public:
     IECLookupTablePtr CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off, int32_t len) const override;
     IECPointPtr CreatePoint(const TBigInteger& x, const TBigInteger& y) const override;
     IECPointPtr CreatePoint(const TBigInteger& x, const TBigInteger& y, bool withCompression) const override;
-    bool SupportsCoordinateSystem(int32_t coord) const override;   // only 0
+    bool SupportsCoordinateSystem(int32_t coord) const override;  // only 0
     std::shared_ptr<IPreCompInfo> GetPreCompInfo(const IECPointPtr& point, const std::string& name) const override;
     std::shared_ptr<IPreCompInfo> Precompute(const IECPointPtr& point, const std::string& name,
                                              const std::shared_ptr<IPreCompCallback>& callback) const override;

@@ -5,7 +5,6 @@
 #include "crypto/ec/multiplier/ECMultiplier.h"
 #include "crypto/hash/CryptoExceptions.h"
 
-
 // ---- TECPoint::TValidityCallback --------------------------------------------------
 
 TECPoint::TValidityCallback::TValidityCallback(const IECPointPtr& outer, bool decompressed, bool checkOrder)
@@ -61,29 +60,21 @@ TECFieldElementArray TECPoint::GetInitialZCoords(const IECCurvePtr& curve) {
     const int32_t coord = curve ? curve->GetCoordinateSystem() : COORD_AFFINE;
     switch (coord) {
         case COORD_AFFINE:
-        case COORD_LAMBDA_AFFINE:
-            return {};
-        default:
-            break;
+        case COORD_LAMBDA_AFFINE: return {};
+        default: break;
     }
     IECFieldElementPtr one = curve->FromBigInteger(TBigInteger::One());
     switch (coord) {
         case COORD_HOMOGENEOUS:
         case COORD_JACOBIAN:
-        case COORD_LAMBDA_PROJECTIVE:
-            return {one};
-        case COORD_JACOBIAN_CHUDNOVSKY:
-            return {one, one, one};
-        case COORD_JACOBIAN_MODIFIED:
-            return {one, curve->GetA()};
-        default:
-            throw EArgumentCryptoException("Unknown Coordinate System");
+        case COORD_LAMBDA_PROJECTIVE: return {one};
+        case COORD_JACOBIAN_CHUDNOVSKY: return {one, one, one};
+        case COORD_JACOBIAN_MODIFIED: return {one, curve->GetA()};
+        default: throw EArgumentCryptoException("Unknown Coordinate System");
     }
 }
 
-bool TECPoint::GetIsInfinity() const {
-    return !Fm_x || !Fm_y || (!Fm_zs.empty() && Fm_zs[0] && Fm_zs[0]->GetIsZero());
-}
+bool TECPoint::GetIsInfinity() const { return !Fm_x || !Fm_y || (!Fm_zs.empty() && Fm_zs[0] && Fm_zs[0]->GetIsZero()); }
 
 bool TECPoint::GetIsCompressed() const { return Fm_withCompression; }
 
@@ -149,8 +140,7 @@ IECPointPtr TECPoint::Normalize() const {
     if (GetIsInfinity()) return Self();
     switch (Fm_coord) {
         case COORD_AFFINE:
-        case COORD_LAMBDA_AFFINE:
-            return Self();
+        case COORD_LAMBDA_AFFINE: return Self();
         default: {
             const IECFieldElementPtr& z1 = RawZCoords()[0];
             if (z1->GetIsOne()) return Self();
@@ -162,8 +152,7 @@ IECPointPtr TECPoint::Normalize() const {
 IECPointPtr TECPoint::Normalize(const IECFieldElementPtr& zInv) const {
     switch (Fm_coord) {
         case COORD_HOMOGENEOUS:
-        case COORD_LAMBDA_PROJECTIVE:
-            return CreateScaledPoint(zInv, zInv);
+        case COORD_LAMBDA_PROJECTIVE: return CreateScaledPoint(zInv, zInv);
         case COORD_JACOBIAN:
         case COORD_JACOBIAN_CHUDNOVSKY:
         case COORD_JACOBIAN_MODIFIED: {
@@ -171,8 +160,7 @@ IECPointPtr TECPoint::Normalize(const IECFieldElementPtr& zInv) const {
             IECFieldElementPtr zInv3 = zInv2->Multiply(zInv);
             return CreateScaledPoint(zInv2, zInv3);
         }
-        default:
-            throw EInvalidOperationCryptoException("Not a Projective Coordinate System");
+        default: throw EInvalidOperationCryptoException("Not a Projective Coordinate System");
     }
 }
 
@@ -202,13 +190,13 @@ IECPointPtr TECPoint::ScaleY(const IECFieldElementPtr& scale) const {
 IECPointPtr TECPoint::ScaleXNegateY(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
     return RequireCurve()->CreateRawPoint(RawXCoord()->Multiply(scale), RawYCoord()->Negate(), RawZCoords(),
-                                    Fm_withCompression);
+                                          Fm_withCompression);
 }
 
 IECPointPtr TECPoint::ScaleYNegateX(const IECFieldElementPtr& scale) const {
     if (GetIsInfinity()) return Self();
     return RequireCurve()->CreateRawPoint(RawXCoord()->Negate(), RawYCoord()->Multiply(scale), RawZCoords(),
-                                    Fm_withCompression);
+                                          Fm_withCompression);
 }
 
 TBytes TECPoint::GetEncoded() const { return GetEncoded(Fm_withCompression); }
@@ -314,8 +302,7 @@ bool TAbstractFpPoint::SatisfiesCurveEquation() const {
     IECFieldElementPtr lhs = Y->Square();
 
     switch (Fm_coord) {
-        case COORD_AFFINE:
-            break;
+        case COORD_AFFINE: break;
         case COORD_HOMOGENEOUS: {
             IECFieldElementPtr Z = RawZCoords()[0];
             if (!Z->GetIsOne()) {
@@ -340,8 +327,7 @@ bool TAbstractFpPoint::SatisfiesCurveEquation() const {
             }
             break;
         }
-        default:
-            throw EInvalidOperationCryptoException("UnSupported Coordinate System");
+        default: throw EInvalidOperationCryptoException("UnSupported Coordinate System");
     }
 
     IECFieldElementPtr rhs = X->Square()->Add(A)->Multiply(X)->Add(B);

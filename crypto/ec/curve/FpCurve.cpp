@@ -20,8 +20,8 @@ TFpCurve::TFpCurve(const TBigInteger& q, const TBigInteger& a, const TBigInteger
 TFpCurve::TFpCurve(const TBigInteger& q, const TBigInteger& a, const TBigInteger& b)
     : TFpCurve(q, a, b, TBigInteger(), TBigInteger()) {}
 
-TFpCurve::TFpCurve(const TBigInteger& q, const TBigInteger& r, const IECFieldElementPtr& a,
-                   const IECFieldElementPtr& b, const TBigInteger& order, const TBigInteger& cofactor)
+TFpCurve::TFpCurve(const TBigInteger& q, const TBigInteger& r, const IECFieldElementPtr& a, const IECFieldElementPtr& b,
+                   const TBigInteger& order, const TBigInteger& cofactor)
     : TAbstractFpCurve(q), Fm_q(q), Fm_r(r) {
     Fm_a = a;
     Fm_b = b;
@@ -75,10 +75,8 @@ bool TFpCurve::SupportsCoordinateSystem(int32_t coord) const {
         case COORD_AFFINE:
         case COORD_HOMOGENEOUS:
         case COORD_JACOBIAN:
-        case COORD_JACOBIAN_MODIFIED:
-            return true;
-        default:
-            return false;
+        case COORD_JACOBIAN_MODIFIED: return true;
+        default: return false;
     }
 }
 
@@ -90,12 +88,11 @@ IECPointPtr TFpCurve::ImportPoint(const IECPointPtr& p) const {
             case COORD_JACOBIAN:
             case COORD_JACOBIAN_CHUDNOVSKY:
             case COORD_JACOBIAN_MODIFIED:
-                return std::make_shared<TFpPoint>(
-                    Self(), FromBigInteger(p->RawXCoord()->ToBigInteger()),
-                    FromBigInteger(p->RawYCoord()->ToBigInteger()),
-                    TECFieldElementArray{FromBigInteger(p->GetZCoord(0)->ToBigInteger())}, p->GetIsCompressed());
-            default:
-                break;
+                return std::make_shared<TFpPoint>(Self(), FromBigInteger(p->RawXCoord()->ToBigInteger()),
+                                                  FromBigInteger(p->RawYCoord()->ToBigInteger()),
+                                                  TECFieldElementArray{FromBigInteger(p->GetZCoord(0)->ToBigInteger())},
+                                                  p->GetIsCompressed());
+            default: break;
         }
     }
     return TAbstractFpCurve::ImportPoint(p);
@@ -113,8 +110,7 @@ TFpPoint::TFpPoint(const IECCurvePtr& curve, const IECFieldElementPtr& x, const 
 TFpPoint::TFpPoint(const IECCurvePtr& curve, const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                    bool withCompression)
     : TAbstractFpPoint(curve, x, y, withCompression) {
-    if ((x == nullptr) != (y == nullptr))
-        throw EArgumentCryptoException("Exactly one of the Field Elements is Nil");
+    if ((x == nullptr) != (y == nullptr)) throw EArgumentCryptoException("Exactly one of the Field Elements is Nil");
 }
 
 TFpPoint::TFpPoint(const IECCurvePtr& curve, const IECFieldElementPtr& x, const IECFieldElementPtr& y,
@@ -152,10 +148,8 @@ IECFieldElementPtr TFpPoint::CalculateJacobianModifiedW(const IECFieldElementPtr
     IECFieldElementPtr zSq = zSquared ? zSquared : z->Square();
     IECFieldElementPtr W = zSq->Square();
     IECFieldElementPtr a4Neg = a4->Negate();
-    if (a4Neg->GetBitLength() < a4->GetBitLength())
-        W = W->Multiply(a4Neg)->Negate();
-    else
-        W = W->Multiply(a4);
+    if (a4Neg->GetBitLength() < a4->GetBitLength()) W = W->Multiply(a4Neg)->Negate();
+    else W = W->Multiply(a4);
     return W;
 }
 
@@ -324,8 +318,7 @@ IECPointPtr TFpPoint::Add(const IECPointPtr& b) const {
             }
             return std::make_shared<TFpPoint>(curve, X3, Y3, TECFieldElementArray{Z3}, Fm_withCompression);
         }
-        default:
-            throw EInvalidOperationCryptoException("UnSupported Coordinate System");
+        default: throw EInvalidOperationCryptoException("UnSupported Coordinate System");
     }
 }
 
@@ -391,10 +384,8 @@ IECPointPtr TFpPoint::Twice() const {
                     M = M->Add(a4);
                 } else if (!a4->GetIsZero()) {
                     IECFieldElementPtr Z1Pow4 = Z1->Square()->Square();
-                    if (a4Neg->GetBitLength() < a4->GetBitLength())
-                        M = M->Subtract(Z1Pow4->Multiply(a4Neg));
-                    else
-                        M = M->Add(Z1Pow4->Multiply(a4));
+                    if (a4Neg->GetBitLength() < a4->GetBitLength()) M = M->Subtract(Z1Pow4->Multiply(a4Neg));
+                    else M = M->Add(Z1Pow4->Multiply(a4));
                 }
                 S = Four(X1->Multiply(Y1Squared));
             }
@@ -405,10 +396,8 @@ IECPointPtr TFpPoint::Twice() const {
             if (!Z1IsOne) Z3 = Z3->Multiply(Z1);
             return std::make_shared<TFpPoint>(curve, X3, Y3, TECFieldElementArray{Z3}, Fm_withCompression);
         }
-        case COORD_JACOBIAN_MODIFIED:
-            return TwiceJacobianModified(true);
-        default:
-            throw EInvalidOperationCryptoException("UnSupported Coordinate System");
+        case COORD_JACOBIAN_MODIFIED: return TwiceJacobianModified(true);
+        default: throw EInvalidOperationCryptoException("UnSupported Coordinate System");
     }
 }
 
@@ -446,10 +435,8 @@ IECPointPtr TFpPoint::TwicePlus(const IECPointPtr& b) const {
             IECFieldElementPtr Y4 = X1->Subtract(X4)->Multiply(L2)->Subtract(Y1);
             return std::make_shared<TFpPoint>(curve, X4, Y4, Fm_withCompression);
         }
-        case COORD_JACOBIAN_MODIFIED:
-            return TwiceJacobianModified(false)->Add(b);
-        default:
-            return Twice()->Add(b);
+        case COORD_JACOBIAN_MODIFIED: return TwiceJacobianModified(false)->Add(b);
+        default: return Twice()->Add(b);
     }
 }
 
@@ -479,10 +466,8 @@ IECPointPtr TFpPoint::ThreeTimes() const {
             IECFieldElementPtr Y4 = X1->Subtract(X4)->Multiply(L2)->Subtract(Y1);
             return std::make_shared<TFpPoint>(curve, X4, Y4, Fm_withCompression);
         }
-        case COORD_JACOBIAN_MODIFIED:
-            return TwiceJacobianModified(false)->Add(Self());
-        default:
-            return Twice()->Add(Self());
+        case COORD_JACOBIAN_MODIFIED: return TwiceJacobianModified(false)->Add(Self());
+        default: return Twice()->Add(Self());
     }
 }
 
@@ -509,14 +494,9 @@ IECPointPtr TFpPoint::TimesPow2(int32_t e) const {
                 W1 = CalculateJacobianModifiedW(Z1, Z1Sq);
                 break;
             }
-            case COORD_JACOBIAN:
-                W1 = CalculateJacobianModifiedW(Z1, nullptr);
-                break;
-            case COORD_JACOBIAN_MODIFIED:
-                W1 = GetJacobianModifiedW();
-                break;
-            default:
-                break;
+            case COORD_JACOBIAN: W1 = CalculateJacobianModifiedW(Z1, nullptr); break;
+            case COORD_JACOBIAN_MODIFIED: W1 = GetJacobianModifiedW(); break;
+            default: break;
         }
     }
 
@@ -556,8 +536,7 @@ IECPointPtr TFpPoint::TimesPow2(int32_t e) const {
             return std::make_shared<TFpPoint>(curve, X1, Y1, TECFieldElementArray{Z1}, Fm_withCompression);
         case COORD_JACOBIAN_MODIFIED:
             return std::make_shared<TFpPoint>(curve, X1, Y1, TECFieldElementArray{Z1, W1}, Fm_withCompression);
-        default:
-            throw EInvalidOperationCryptoException("UnSupported Coordinate System");
+        default: throw EInvalidOperationCryptoException("UnSupported Coordinate System");
     }
 }
 

@@ -25,10 +25,10 @@ public:
     IECCurvePtr CloneCurve() const override;
     IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                                bool withCompression) const override;
-    IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
-                               const TECFieldElementArray& zs, bool withCompression) const override;
+    IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y, const TECFieldElementArray& zs,
+                               bool withCompression) const override;
     IECFieldElementPtr FromBigInteger(const TBigInteger& x) const override;
-    bool SupportsCoordinateSystem(int32_t coord) const override;   // 0, 1, 2, 4
+    bool SupportsCoordinateSystem(int32_t coord) const override;  // 0, 1, 2, 4
     IECPointPtr ImportPoint(const IECPointPtr& p) const override;
     TBigInteger GetQ() const;
     TBigInteger GetR() const;
@@ -67,7 +67,8 @@ public:
                                                        const IECFieldElementPtr& aSquared,
                                                        const IECFieldElementPtr& bSquared);
     // a*Z^4 (zSquared may be null).
-    IECFieldElementPtr CalculateJacobianModifiedW(const IECFieldElementPtr& z, const IECFieldElementPtr& zSquared) const;
+    IECFieldElementPtr CalculateJacobianModifiedW(const IECFieldElementPtr& z,
+                                                  const IECFieldElementPtr& zSquared) const;
     IECFieldElementPtr GetJacobianModifiedW() const;
     std::shared_ptr<TFpPoint> TwiceJacobianModified(bool calculateW) const;
 };

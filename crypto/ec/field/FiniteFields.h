@@ -26,8 +26,8 @@ class TPrimeField : public IPrimeField, public std::enable_shared_from_this<TPri
 public:
     explicit TPrimeField(const TBigInteger& characteristic);
 
-    TBigInteger GetCharacteristic() const override;   // a copy
-    int32_t GetDimension() const override;            // always 1
+    TBigInteger GetCharacteristic() const override;  // a copy
+    int32_t GetDimension() const override;           // always 1
     // Equals (object): the other field must be a TPrimeField, else
     // EInvalidCastCryptoException is raised (the platform's invalid-cast error).
     bool Equals(const std::shared_ptr<IFiniteField>& other) const override;

@@ -277,8 +277,7 @@ TBigInteger FoldLimbs(uint64_t (&z)[kFoldMax64], int32_t len, int32_t m, const u
         if (cmp < 0) break;
         uint64_t borrow = 0;
         for (int32_t i = 0; i < m; ++i) {
-            const unsigned __int128 d =
-                static_cast<unsigned __int128>(z[i]) - q[i] - borrow;
+            const unsigned __int128 d = static_cast<unsigned __int128>(z[i]) - q[i] - borrow;
             z[i] = static_cast<uint64_t>(d);
             borrow = static_cast<uint64_t>(d >> 64) & 1u;
         }

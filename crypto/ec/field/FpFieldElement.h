@@ -22,8 +22,8 @@ public:
     // The reduction residue of a prime (uninitialised when there is none).
     static TBigInteger CalculateResidue(const TBigInteger& p);
 
-    std::string GetFieldName() const override;   // "Fp"
-    int32_t GetFieldSize() const override;       // bit length of q
+    std::string GetFieldName() const override;  // "Fp"
+    int32_t GetFieldSize() const override;      // bit length of q
     TBigInteger ToBigInteger() const override;
     // The value itself, without a copy.
     const TBigInteger& ValueRef() const { return Fx; }

@@ -17,9 +17,9 @@ constexpr size_t kKeySize = 32;
 constexpr size_t kSaltSize = 16;
 
 // The secp256k1 group order n, big-endian.
-constexpr std::array<uint8_t, 32> kSecp256k1Order = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
-    0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48, 0xA0, 0x3B, 0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
+constexpr std::array<uint8_t, 32> kSecp256k1Order = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48,
+                                                     0xA0, 0x3B, 0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
 
 }  // namespace
 
@@ -177,7 +177,7 @@ double SequentialCorrelationTest(const TBytes& Buffer) {
 double TruncateToSixDecimals(double value) {
     if (!std::isfinite(value)) return 0;
     const long double scaled = static_cast<long double>(value) * 1000000.0L;
-    if (std::fabs(scaled) >= 9.2e18L) return value;  // beyond a 64-bit integer: nothing to cut
+    if (std::fabs(scaled) >= 9.2e18L) return value;      // beyond a 64-bit integer: nothing to cut
     const int64_t whole = static_cast<int64_t>(scaled);  // truncation toward zero
     return static_cast<double>(static_cast<long double>(whole) / 1000000.0L);
 }
@@ -186,8 +186,7 @@ TRandomnessRate RateFromTests(double E, double A, double C) {
     // Extended precision throughout; each percentage is stored as a double.
     TRandomnessRate rate;
     rate.PercentE = static_cast<double>(std::fabs(static_cast<long double>(E)) / 8.0L * 100.0L);
-    rate.PercentA = static_cast<double>(
-        100.0L - std::fabs(static_cast<long double>(A) - 127.5L) / 127.5L * 100.0L);
+    rate.PercentA = static_cast<double>(100.0L - std::fabs(static_cast<long double>(A) - 127.5L) / 127.5L * 100.0L);
     long double percentC = 100.0L - std::fabs(static_cast<long double>(C)) * 50.0L;
     rate.PercentC = percentC < 0 ? 0.0 : static_cast<double>(percentC);
     double smallest = rate.PercentE;

@@ -12,8 +12,8 @@
 #include "crypto/ec/multiplier/EndoUtilities.h"
 #include "crypto/ec/multiplier/FixedPointUtilities.h"
 #include "crypto/ec/multiplier/Multipliers.h"
-#include "crypto/ec/multiplier/WNafUtilities.h"
 #include "crypto/ec/multiplier/PointCurve.h"
+#include "crypto/ec/multiplier/WNafUtilities.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 
@@ -131,8 +131,8 @@ IECPointPtr ImplSumOfMultipliesEndo(const std::shared_ptr<IECEndomorphism>& endo
         negs[j1] = kj1.GetSignValue() < 0;
         kj1 = kj1.Abs();
 
-        const int32_t width = std::max(
-            2, std::min(16, TWNafUtilities::GetWindowSize(std::max(kj0.GetBitLength(), kj1.GetBitLength()))));
+        const int32_t width =
+            std::max(2, std::min(16, TWNafUtilities::GetWindowSize(std::max(kj0.GetBitLength(), kj1.GetBitLength()))));
 
         IECPointPtr P = ps[i];
         auto infoP = TWNafUtilities::Precompute(P, width, true);
@@ -156,7 +156,8 @@ IECPointPtr ImplSumOfMultipliesEndo(const std::shared_ptr<IECEndomorphism>& endo
 // k·P + l·Q from the two points' WNAF records, |k| and |l| with their signs: each sign
 // picks the table or its negation, then the records are cleared (unless promoted).
 IECPointPtr ShamirsTrickWithRecords(const std::shared_ptr<IWNafPreCompInfo>& infoP, bool negK, const TBigInteger& kAbs,
-                                    const std::shared_ptr<IWNafPreCompInfo>& infoQ, bool negL, const TBigInteger& lAbs) {
+                                    const std::shared_ptr<IWNafPreCompInfo>& infoQ, bool negL,
+                                    const TBigInteger& lAbs) {
     const int32_t widthP = std::min(8, infoP->GetWidth());
     const int32_t widthQ = std::min(8, infoQ->GetWidth());
 
@@ -216,7 +217,8 @@ void TECAlgorithms::MontgomeryTrick(std::vector<std::shared_ptr<IECFieldElement>
     // inverse peeled off by multiplying with the prefix products.
     std::vector<IECFieldElementPtr> c(static_cast<size_t>(len));
     c[0] = zs[static_cast<size_t>(off)];
-    for (int32_t i = 1; i < len; ++i) c[static_cast<size_t>(i)] = c[static_cast<size_t>(i - 1)]->Multiply(zs[static_cast<size_t>(off + i)]);
+    for (int32_t i = 1; i < len; ++i)
+        c[static_cast<size_t>(i)] = c[static_cast<size_t>(i - 1)]->Multiply(zs[static_cast<size_t>(off + i)]);
 
     int32_t i = len - 1;
     if (scale) c[static_cast<size_t>(i)] = c[static_cast<size_t>(i)]->Multiply(scale);
@@ -252,7 +254,8 @@ std::shared_ptr<IECPoint> TECAlgorithms::ImplCheckResult(const std::shared_ptr<I
 }
 
 std::shared_ptr<IECPoint> TECAlgorithms::ImplShamirsTrickWNaf(const std::shared_ptr<IECPoint>& P, const TBigInteger& k,
-                                                              const std::shared_ptr<IECPoint>& Q, const TBigInteger& l) {
+                                                              const std::shared_ptr<IECPoint>& Q,
+                                                              const TBigInteger& l) {
     const bool negK = k.GetSignValue() < 0;
     const bool negL = l.GetSignValue() < 0;
     TBigInteger kAbs = k.Abs();

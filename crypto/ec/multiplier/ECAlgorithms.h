@@ -23,7 +23,8 @@ public:
                                                         const std::shared_ptr<IECPoint>& Q, const TBigInteger& b);
     // p on curve object c; EArgumentCryptoException "Point Must be on the Same Curve"
     // when c is not equal to p's curve.
-    static std::shared_ptr<IECPoint> ImportPoint(const std::shared_ptr<IECCurve>& c, const std::shared_ptr<IECPoint>& p);
+    static std::shared_ptr<IECPoint> ImportPoint(const std::shared_ptr<IECCurve>& c,
+                                                 const std::shared_ptr<IECPoint>& p);
 
     // zs[off..off+len-1] replaced by their inverses (times 1/scale when scale is given),
     // with a single field inversion.
@@ -42,8 +43,10 @@ public:
     static std::shared_ptr<IECPoint> ImplShamirsTrickWNaf(const std::shared_ptr<IECEndomorphism>& endomorphism,
                                                           const std::shared_ptr<IECPoint>& P, const TBigInteger& k,
                                                           const TBigInteger& l);
-    static std::shared_ptr<IECPoint> ImplShamirsTrickFixedPoint(const std::shared_ptr<IECPoint>& P, const TBigInteger& k,
-                                                                const std::shared_ptr<IECPoint>& Q, const TBigInteger& l);
+    static std::shared_ptr<IECPoint> ImplShamirsTrickFixedPoint(const std::shared_ptr<IECPoint>& P,
+                                                                const TBigInteger& k,
+                                                                const std::shared_ptr<IECPoint>& Q,
+                                                                const TBigInteger& l);
     static std::shared_ptr<IECPoint> ImplSumOfMultiplies(const std::vector<std::shared_ptr<IECPoint>>& ps,
                                                          const std::vector<TBigInteger>& ks);
     static std::shared_ptr<IECPoint> ImplSumOfMultipliesGlv(const std::vector<std::shared_ptr<IECPoint>>& ps,

@@ -3,8 +3,8 @@
 #include "crypto/ec/curve/ECCurve.h"
 #include "crypto/ec/curve/ECPoint.h"
 #include "crypto/ec/endo/ECEndomorphism.h"
-#include "crypto/ec/multiplier/PreCompInfo.h"
 #include "crypto/ec/multiplier/PointCurve.h"
+#include "crypto/ec/multiplier/PreCompInfo.h"
 #include "crypto/hash/CryptoExceptions.h"
 
 TEndoUtilities::TEndoCallback::TEndoCallback(const std::shared_ptr<IECEndomorphism>& endomorphism,

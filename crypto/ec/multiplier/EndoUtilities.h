@@ -1,8 +1,8 @@
 #pragma once
 // GLV scalar splitting and cached endomorphism images of points ("ec_endo").
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <array>
 
 class IECEndomorphism;
 class IECPoint;
@@ -26,7 +26,8 @@ public:
     };
 
     // [a, b] with a + b·lambda ≡ k (mod n).
-    static std::array<TBigInteger, 2> DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p, const TBigInteger& k);
+    static std::array<TBigInteger, 2> DecomposeScalar(const std::shared_ptr<IScalarSplitParameters>& p,
+                                                      const TBigInteger& k);
     // round(k·|g| / 2^t), negated when g is negative.
     static TBigInteger CalculateB(const TBigInteger& k, const TBigInteger& g, int32_t t);
     // The endomorphism's image of p, cached on p.

@@ -28,5 +28,6 @@ public:
     // reused afterwards; the same record object is returned while it is wide enough.
     static std::shared_ptr<IFixedPointPreCompInfo> Precompute(const std::shared_ptr<IECPoint>& p);
     // The comb record as a comb record, or nullptr.
-    static std::shared_ptr<IFixedPointPreCompInfo> GetFixedPointPreCompInfo(const std::shared_ptr<IPreCompInfo>& preCompInfo);
+    static std::shared_ptr<IFixedPointPreCompInfo> GetFixedPointPreCompInfo(
+        const std::shared_ptr<IPreCompInfo>& preCompInfo);
 };

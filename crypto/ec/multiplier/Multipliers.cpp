@@ -9,8 +9,8 @@
 #include "crypto/ec/multiplier/ECAlgorithms.h"
 #include "crypto/ec/multiplier/EndoUtilities.h"
 #include "crypto/ec/multiplier/FixedPointUtilities.h"
-#include "crypto/ec/multiplier/WNafUtilities.h"
 #include "crypto/ec/multiplier/PointCurve.h"
+#include "crypto/ec/multiplier/WNafUtilities.h"
 #include "crypto/ec/nat/Nat.h"
 #include "crypto/hash/CryptoExceptions.h"
 #include "platform/Bytes.h"
@@ -38,8 +38,7 @@ std::shared_ptr<IECPoint> TFixedPointCombMultiplier::MultiplyPositive(const std:
     IECCurvePtr c = multiplier_detail::CurveOf(p);
     const int32_t size = TFixedPointUtilities::GetCombSize(c);
     if (k.GetBitLength() > size)
-        throw EInvalidOperationCryptoException(
-            "Fixed-Point Comb Doesn't Support Scalars Larger Than The Curve Order");
+        throw EInvalidOperationCryptoException("Fixed-Point Comb Doesn't Support Scalars Larger Than The Curve Order");
 
     auto info = TFixedPointUtilities::Precompute(p);
     IECLookupTablePtr lookupTable = info->GetLookupTable();

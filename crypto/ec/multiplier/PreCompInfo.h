@@ -109,7 +109,9 @@ private:
 class TEndoPreCompInfo : public IEndoPreCompInfo {
 public:
     std::shared_ptr<IECEndomorphism> GetEndomorphism() const override { return FEndomorphism; }
-    void SetEndomorphism(const std::shared_ptr<IECEndomorphism>& endomorphism) override { FEndomorphism = endomorphism; }
+    void SetEndomorphism(const std::shared_ptr<IECEndomorphism>& endomorphism) override {
+        FEndomorphism = endomorphism;
+    }
     std::shared_ptr<IECPoint> GetMappedPoint() const override { return FMappedPoint; }
     void SetMappedPoint(const std::shared_ptr<IECPoint>& point) override { FMappedPoint = point; }
 

@@ -19,9 +19,7 @@
 
 namespace {
 
-bool CheckTable(const TECPointArray& table, int32_t reqLen) {
-    return static_cast<int32_t>(table.size()) >= reqLen;
-}
+bool CheckTable(const TECPointArray& table, int32_t reqLen) { return static_cast<int32_t>(table.size()) >= reqLen; }
 
 bool CheckExisting(const std::shared_ptr<IWNafPreCompInfo>& existingWNaf, int32_t width, int32_t reqPreCompLen,
                    bool includeNegated) {
@@ -44,9 +42,6 @@ void ReplaceOwner(const IECPointPtr& owner, TECPointArray& preComp, TECPointArra
     replace(twiceP);
 }
 
-
-
-
 std::shared_ptr<IWNafPreCompInfo> AsWNaf(const std::shared_ptr<IPreCompInfo>& info) {
     auto result = std::dynamic_pointer_cast<IWNafPreCompInfo>(info);
     if (!result) throw EInvalidOperationCryptoException("Invalid WNaf Precomputation Record");
@@ -62,7 +57,8 @@ void CheckBitLength(const TBigInteger& k) {
 // A record that carries only the configured width of a base point.
 TWNafUtilities::TBasePointCallback::TBasePointCallback(int32_t confWidth) : FConfWidth(confWidth) {}
 
-std::shared_ptr<IPreCompInfo> TWNafUtilities::TBasePointCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+std::shared_ptr<IPreCompInfo> TWNafUtilities::TBasePointCallback::Precompute(
+    const std::shared_ptr<IPreCompInfo>& existing) {
     auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
     if (existingWNaf && existingWNaf->GetConfWidth() == FConfWidth) {
         existingWNaf->SetPromotionCountdown(0);
@@ -149,8 +145,7 @@ std::shared_ptr<IPreCompInfo> TWNafUtilities::TWNafCallback::Precompute(const st
                                 if (iniPreCompLen == 0) preComp[0] = last;
                                 break;
                             }
-                            default:
-                                break;
+                            default: break;
                         }
                     }
                 }
@@ -190,7 +185,8 @@ TWNafUtilities::TPointMapCallback::TPointMapCallback(const std::shared_ptr<IECPo
                                                      bool includeNegated)
     : Fm_p(p), FpointMap(pointMap), FfromWNaf(fromWNaf), FIncludeNegated(includeNegated) {}
 
-std::shared_ptr<IPreCompInfo> TWNafUtilities::TPointMapCallback::Precompute(const std::shared_ptr<IPreCompInfo>& existing) {
+std::shared_ptr<IPreCompInfo> TWNafUtilities::TPointMapCallback::Precompute(
+    const std::shared_ptr<IPreCompInfo>& existing) {
     auto existingWNaf = std::dynamic_pointer_cast<IWNafPreCompInfo>(existing);
     const int32_t width = FfromWNaf->GetWidth();
     const TECPointArray preCompP = FfromWNaf->GetPreComp();

@@ -77,7 +77,10 @@ private:
             l.count = 0;
         }
     };
-    static void Guard() { thread_local TGuard guard; (void)guard; }
+    static void Guard() {
+        thread_local TGuard guard;
+        (void)guard;
+    }
 };
 
 // std::allocator-like allocator that takes single objects from TBlockCache.
@@ -93,10 +96,8 @@ struct TCachedAllocator {
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (n == 1)
-            TBlockCache<RoundUp(sizeof(T))>::Put(p);
-        else
-            std::allocator<T>().deallocate(p, n);
+        if (n == 1) TBlockCache<RoundUp(sizeof(T))>::Put(p);
+        else std::allocator<T>().deallocate(p, n);
     }
     template <class U>
     bool operator==(const TCachedAllocator<U>&) const noexcept {

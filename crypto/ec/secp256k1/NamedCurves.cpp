@@ -24,7 +24,8 @@ TBytes HexBytes(const char* hex) {
         return static_cast<uint8_t>((c & ~0x20) - 'A' + 10);
     };
     TBytes out;
-    for (const char* p = hex; p[0] && p[1]; p += 2) out.push_back(static_cast<uint8_t>(nibble(p[0]) << 4 | nibble(p[1])));
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        out.push_back(static_cast<uint8_t>(nibble(p[0]) << 4 | nibble(p[1])));
     return out;
 }
 

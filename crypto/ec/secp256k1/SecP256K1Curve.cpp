@@ -68,8 +68,8 @@ enum class TAddResult { Sum, Double, Infinity };
 // Jacobian addition with Z = 1 shortcuts. The result is (X, -Y, -Z) of the textbook sum,
 // which is the same point. When the operands are equal it asks for a doubling; when they
 // are opposite the result is infinity.
-TAddResult AddPoints(const uint32_t* X1w, const uint32_t* Y1w, const uint32_t* Z1w, bool z1IsOne,
-                     const uint32_t* X2w, const uint32_t* Y2w, const uint32_t* Z2w, bool z2IsOne, TJac& r) {
+TAddResult AddPoints(const uint32_t* X1w, const uint32_t* Y1w, const uint32_t* Z1w, bool z1IsOne, const uint32_t* X2w,
+                     const uint32_t* Y2w, const uint32_t* Z2w, bool z2IsOne, TJac& r) {
     using namespace secp256k1_detail;
     u64 X1[4], Y1[4], Z1[4], X2[4], Y2[4], Z2[4];
     u64 U1[4], U2[4], S1[4], S2[4], H[4], R[4], HSquared[4], G[4], V[4], X3[4], Y3[4], Z3[4];
@@ -309,8 +309,7 @@ TSecP256K1Point::TSecP256K1Point(const IECCurvePtr& curve, const IECFieldElement
 TSecP256K1Point::TSecP256K1Point(const IECCurvePtr& curve, const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                                  bool withCompression)
     : TAbstractFpPoint(curve, x, y, withCompression) {
-    if ((x == nullptr) != (y == nullptr))
-        throw EArgumentCryptoException("Exactly One of the Field Elements is Nil");
+    if ((x == nullptr) != (y == nullptr)) throw EArgumentCryptoException("Exactly One of the Field Elements is Nil");
 }
 
 TSecP256K1Point::TSecP256K1Point(const IECCurvePtr& curve, const IECFieldElementPtr& x, const IECFieldElementPtr& y,
@@ -324,8 +323,8 @@ IECPointPtr TSecP256K1Point::Detach() const {
 namespace {
 
 IECPointPtr MakePoint(const IECCurvePtr& curve, const TJac& r, bool withCompression) {
-    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), curve, Elem(r.x), Elem(r.y), TECFieldElementArray{Elem(r.z)},
-                                             withCompression);
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), curve, Elem(r.x), Elem(r.y),
+                                                 TECFieldElementArray{Elem(r.z)}, withCompression);
 }
 
 }  // namespace
@@ -347,12 +346,9 @@ IECPointPtr TSecP256K1Point::Add(const IECPointPtr& b) const {
 
     TJac r;
     switch (AddPoints(X1, Y1, Z1, F::IsOne(Z1), X2, Y2, Z2, F::IsOne(Z2), r)) {
-        case TAddResult::Double:
-            return Twice();
-        case TAddResult::Infinity:
-            return curve->GetInfinity();
-        case TAddResult::Sum:
-            break;
+        case TAddResult::Double: return Twice();
+        case TAddResult::Infinity: return curve->GetInfinity();
+        case TAddResult::Sum: break;
     }
     return MakePoint(curve, r, Fm_withCompression);
 }
@@ -392,10 +388,8 @@ IECPointPtr TSecP256K1Point::TwicePlus(const IECPointPtr& b) const {
             Double(d.x, d.y, d.z, false, t);
             return MakePoint(curve, t, Fm_withCompression);
         }
-        case TAddResult::Infinity:
-            return curve->GetInfinity();
-        case TAddResult::Sum:
-            break;
+        case TAddResult::Infinity: return curve->GetInfinity();
+        case TAddResult::Sum: break;
     }
     return MakePoint(curve, r, Fm_withCompression);
 }
@@ -410,5 +404,6 @@ IECPointPtr TSecP256K1Point::Negate() const {
     if (GetIsInfinity()) return Self();
     uint32_t ny[8];
     F::FieldNegate(Words(Fm_y), ny);
-    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Fm_curve, Fm_x, Elem(ny), Fm_zs, Fm_withCompression);
+    return std::allocate_shared<TSecP256K1Point>(TPointAllocator(), Fm_curve, Fm_x, Elem(ny), Fm_zs,
+                                                 Fm_withCompression);
 }

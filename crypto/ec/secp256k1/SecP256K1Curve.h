@@ -59,14 +59,13 @@ public:
     IECCurvePtr CloneCurve() const override;
     IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
                                bool withCompression) const override;
-    IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y,
-                               const TECFieldElementArray& zs, bool withCompression) const override;
+    IECPointPtr CreateRawPoint(const IECFieldElementPtr& x, const IECFieldElementPtr& y, const TECFieldElementArray& zs,
+                               bool withCompression) const override;
     // Out-of-range values raise "Value Invalid for SecP256K1FieldElement \"x\"".
     IECFieldElementPtr FromBigInteger(const TBigInteger& x) const override;
     // Packs the raw X and Y words of len normalised points. The range is checked like
     // CheckPoints; a null, infinite or non-normalised entry raises.
-    IECLookupTablePtr CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off,
-                                                 int32_t len) const override;
+    IECLookupTablePtr CreateCacheSafeLookupTable(const TECPointArray& points, int32_t off, int32_t len) const override;
     bool SupportsCoordinateSystem(int32_t coord) const override;  // only 2
     TBigInteger GetQ() const;
 

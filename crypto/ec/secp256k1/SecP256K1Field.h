@@ -28,17 +28,14 @@ constexpr u64 kC = 0x1000003D1ULL;
 // Lowest limb of p (the three upper limbs are all ones).
 constexpr u64 kP0 = 0xFFFFFFFEFFFFFC2FULL;
 // p^2 and 2^512 - p^2 as 64-bit limbs, least significant first.
-constexpr u64 kPExt[8] = {0x000007A2000E90A1ULL, 0x0000000000000001ULL, 0, 0,
-                          0xFFFFFFFDFFFFF85EULL, ~0ULL, ~0ULL, ~0ULL};
-constexpr u64 kPExtInv[5] = {0xFFFFF85DFFF16F5FULL, 0xFFFFFFFFFFFFFFFEULL, ~0ULL, ~0ULL,
-                             0x00000002000007A1ULL};
+constexpr u64 kPExt[8] = {
+    0x000007A2000E90A1ULL, 0x0000000000000001ULL, 0, 0, 0xFFFFFFFDFFFFF85EULL, ~0ULL, ~0ULL, ~0ULL};
+constexpr u64 kPExtInv[5] = {0xFFFFF85DFFF16F5FULL, 0xFFFFFFFFFFFFFFFEULL, ~0ULL, ~0ULL, 0x00000002000007A1ULL};
 
 inline void Load(const uint32_t* x, u64 r[4]) { std::memcpy(r, x, 32); }
 inline void Store(const u64 r[4], uint32_t* z) { std::memcpy(z, r, 32); }
 
-inline bool GteP(const u64 r[4]) {
-    return (r[3] & r[2] & r[1]) == ~0ULL && r[0] >= kP0;
-}
+inline bool GteP(const u64 r[4]) { return (r[3] & r[2] & r[1]) == ~0ULL && r[0] >= kP0; }
 
 // r = r + (2^32 + 977) mod 2^256: subtracts p from a value in [p, 2^256), or finishes
 // the reduction of a value that overflowed 2^256 by one.
@@ -111,22 +108,54 @@ inline void SubL(const u64 a[4], const u64 b[4], u64 r[4]) {
 inline void MulWide(const u64 a[4], const u64 b[4], u64 t[8]) {
     u128 acc;
     u64 c;
-    acc = (u128)a[0] * b[0];                 t[0] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[0] * b[1] + c;             t[1] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[0] * b[2] + c;             t[2] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[0] * b[3] + c;             t[3] = (u64)acc; t[4] = (u64)(acc >> 64);
-    acc = (u128)a[1] * b[0] + t[1];          t[1] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[1] * b[1] + t[2] + c;      t[2] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[1] * b[2] + t[3] + c;      t[3] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[1] * b[3] + t[4] + c;      t[4] = (u64)acc; t[5] = (u64)(acc >> 64);
-    acc = (u128)a[2] * b[0] + t[2];          t[2] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[2] * b[1] + t[3] + c;      t[3] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[2] * b[2] + t[4] + c;      t[4] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[2] * b[3] + t[5] + c;      t[5] = (u64)acc; t[6] = (u64)(acc >> 64);
-    acc = (u128)a[3] * b[0] + t[3];          t[3] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[3] * b[1] + t[4] + c;      t[4] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[3] * b[2] + t[5] + c;      t[5] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[3] * b[3] + t[6] + c;      t[6] = (u64)acc; t[7] = (u64)(acc >> 64);
+    acc = (u128)a[0] * b[0];
+    t[0] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[0] * b[1] + c;
+    t[1] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[0] * b[2] + c;
+    t[2] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[0] * b[3] + c;
+    t[3] = (u64)acc;
+    t[4] = (u64)(acc >> 64);
+    acc = (u128)a[1] * b[0] + t[1];
+    t[1] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[1] * b[1] + t[2] + c;
+    t[2] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[1] * b[2] + t[3] + c;
+    t[3] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[1] * b[3] + t[4] + c;
+    t[4] = (u64)acc;
+    t[5] = (u64)(acc >> 64);
+    acc = (u128)a[2] * b[0] + t[2];
+    t[2] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[2] * b[1] + t[3] + c;
+    t[3] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[2] * b[2] + t[4] + c;
+    t[4] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[2] * b[3] + t[5] + c;
+    t[5] = (u64)acc;
+    t[6] = (u64)(acc >> 64);
+    acc = (u128)a[3] * b[0] + t[3];
+    t[3] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[3] * b[1] + t[4] + c;
+    t[4] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[3] * b[2] + t[5] + c;
+    t[5] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[3] * b[3] + t[6] + c;
+    t[6] = (u64)acc;
+    t[7] = (u64)(acc >> 64);
 }
 
 // 512-bit square: each cross product once, doubled, then the squares on the diagonal.
@@ -134,12 +163,24 @@ inline void SquareWide(const u64 a[4], u64 t[8]) {
     u128 acc;
     u64 c;
     // Cross products a_i*a_j, i < j, into t[1..6].
-    acc = (u128)a[0] * a[1];                 t[1] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[0] * a[2] + c;             t[2] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[0] * a[3] + c;             t[3] = (u64)acc; t[4] = (u64)(acc >> 64);
-    acc = (u128)a[1] * a[2] + t[3];          t[3] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[1] * a[3] + t[4] + c;      t[4] = (u64)acc; t[5] = (u64)(acc >> 64);
-    acc = (u128)a[2] * a[3] + t[5];          t[5] = (u64)acc; t[6] = (u64)(acc >> 64);
+    acc = (u128)a[0] * a[1];
+    t[1] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[0] * a[2] + c;
+    t[2] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[0] * a[3] + c;
+    t[3] = (u64)acc;
+    t[4] = (u64)(acc >> 64);
+    acc = (u128)a[1] * a[2] + t[3];
+    t[3] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[1] * a[3] + t[4] + c;
+    t[4] = (u64)acc;
+    t[5] = (u64)(acc >> 64);
+    acc = (u128)a[2] * a[3] + t[5];
+    t[5] = (u64)acc;
+    t[6] = (u64)(acc >> 64);
     // Double.
     t[7] = t[6] >> 63;
     t[6] = (t[6] << 1) | (t[5] >> 63);
@@ -149,13 +190,27 @@ inline void SquareWide(const u64 a[4], u64 t[8]) {
     t[2] = (t[2] << 1) | (t[1] >> 63);
     t[1] = t[1] << 1;
     // Diagonal.
-    acc = (u128)a[0] * a[0];                 t[0] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)t[1] + c;                    t[1] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[1] * a[1] + t[2] + c;      t[2] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)t[3] + c;                    t[3] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[2] * a[2] + t[4] + c;      t[4] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)t[5] + c;                    t[5] = (u64)acc; c = (u64)(acc >> 64);
-    acc = (u128)a[3] * a[3] + t[6] + c;      t[6] = (u64)acc; c = (u64)(acc >> 64);
+    acc = (u128)a[0] * a[0];
+    t[0] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)t[1] + c;
+    t[1] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[1] * a[1] + t[2] + c;
+    t[2] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)t[3] + c;
+    t[3] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[2] * a[2] + t[4] + c;
+    t[4] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)t[5] + c;
+    t[5] = (u64)acc;
+    c = (u64)(acc >> 64);
+    acc = (u128)a[3] * a[3] + t[6] + c;
+    t[6] = (u64)acc;
+    c = (u64)(acc >> 64);
     t[7] += c;
 }
 
@@ -272,17 +327,28 @@ struct TChain {
 inline void BuildChain(const u64 x1[4], TChain& c) {
     u64 x6[4], x9[4], x11[4], x44[4], x88[4], x176[4], x220[4], t[4];
     std::memcpy(c.x1, x1, 32);
-    SqrL(x1, t);           MulL(t, x1, c.x2);      // x2
-    SqrL(c.x2, t);         MulL(t, x1, c.x3);      // x3
-    SqrNL(c.x3, 3, t);     MulL(t, c.x3, x6);      // x6
-    SqrNL(x6, 3, t);       MulL(t, c.x3, x9);      // x9
-    SqrNL(x9, 2, t);       MulL(t, c.x2, x11);     // x11
-    SqrNL(x11, 11, t);     MulL(t, x11, c.x22);    // x22
-    SqrNL(c.x22, 22, t);   MulL(t, c.x22, x44);    // x44
-    SqrNL(x44, 44, t);     MulL(t, x44, x88);      // x88
-    SqrNL(x88, 88, t);     MulL(t, x88, x176);     // x176
-    SqrNL(x176, 44, t);    MulL(t, x44, x220);     // x220
-    SqrNL(x220, 3, t);     MulL(t, c.x3, c.x223);  // x223
+    SqrL(x1, t);
+    MulL(t, x1, c.x2);  // x2
+    SqrL(c.x2, t);
+    MulL(t, x1, c.x3);  // x3
+    SqrNL(c.x3, 3, t);
+    MulL(t, c.x3, x6);  // x6
+    SqrNL(x6, 3, t);
+    MulL(t, c.x3, x9);  // x9
+    SqrNL(x9, 2, t);
+    MulL(t, c.x2, x11);  // x11
+    SqrNL(x11, 11, t);
+    MulL(t, x11, c.x22);  // x22
+    SqrNL(c.x22, 22, t);
+    MulL(t, c.x22, x44);  // x44
+    SqrNL(x44, 44, t);
+    MulL(t, x44, x88);  // x88
+    SqrNL(x88, 88, t);
+    MulL(t, x88, x176);  // x176
+    SqrNL(x176, 44, t);
+    MulL(t, x44, x220);  // x220
+    SqrNL(x220, 3, t);
+    MulL(t, c.x3, c.x223);  // x223
 }
 
 // x^((p+1)/4) = x^(2^254 - 2^30 - 244); returns whether its square is x.
@@ -290,8 +356,10 @@ inline bool SqrtL(const u64 x[4], u64 r[4]) {
     TChain c;
     BuildChain(x, c);
     u64 t[4], t2[4];
-    SqrNL(c.x223, 23, t);  MulL(t, c.x22, t);
-    SqrNL(t, 6, t);        MulL(t, c.x2, t);
+    SqrNL(c.x223, 23, t);
+    MulL(t, c.x22, t);
+    SqrNL(t, 6, t);
+    MulL(t, c.x2, t);
     SqrNL(t, 2, t);
     SqrL(t, t2);
     std::memcpy(r, t, 32);
@@ -305,12 +373,11 @@ public:
     // p, p^2 and 2^512 - p^2 (upper six words of the last are zero and not stored).
     static constexpr uint32_t FP[8] = {0xFFFFFC2F, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF,
                                        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    static constexpr uint32_t FPExt[16] = {0x000E90A1, 0x000007A2, 0x00000001, 0, 0, 0, 0, 0,
-                                           0xFFFFF85E, 0xFFFFFFFD, 0xFFFFFFFF, 0xFFFFFFFF,
+    static constexpr uint32_t FPExt[16] = {0x000E90A1, 0x000007A2, 0x00000001, 0,          0,          0,
+                                           0,          0,          0xFFFFF85E, 0xFFFFFFFD, 0xFFFFFFFF, 0xFFFFFFFF,
                                            0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    static constexpr uint32_t FPExtInv[10] = {0xFFF16F5F, 0xFFFFF85D, 0xFFFFFFFE, 0xFFFFFFFF,
-                                              0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                                              0x000007A1, 0x00000002};
+    static constexpr uint32_t FPExtInv[10] = {0xFFF16F5F, 0xFFFFF85D, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF,
+                                              0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x000007A1, 0x00000002};
     // 2^256 - p = 2^32 + P33 (the constant folded in by every reduction).
     static constexpr uint32_t P33 = 0x3D1;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "crypto/ec/secp256k1/BlockCache.h"
 #include "crypto/ec/nat/Nat256.h"
+#include "crypto/ec/secp256k1/BlockCache.h"
 #include "crypto/ec/secp256k1/SecP256K1Field.h"
 #include "crypto/hash/ArrayUtils.h"
 #include "crypto/hash/CryptoExceptions.h"
@@ -42,10 +42,12 @@ std::shared_ptr<TSecP256K1FieldElement> TSecP256K1FieldElement::Create() {
     return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>());
 }
 std::shared_ptr<TSecP256K1FieldElement> TSecP256K1FieldElement::Create(const TBigInteger& x) {
-    return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>(), x);
+    return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>(),
+                                                        x);
 }
 std::shared_ptr<TSecP256K1FieldElement> TSecP256K1FieldElement::Create(const uint32_t* words) {
-    return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>(), words);
+    return std::allocate_shared<TSecP256K1FieldElement>(secp256k1_detail::TCachedAllocator<TSecP256K1FieldElement>(),
+                                                        words);
 }
 
 const TSecP256K1FieldElement& TSecP256K1FieldElement::Cast(const IECFieldElementPtr& b) {

@@ -96,7 +96,8 @@ TBigInteger THMacDsaKCalculator::NextK() {
             FhMac->BlockUpdate(FV, 0, vLen);
             FhMac->DoFinal(FV, 0);
             const size_t len = std::min(t.size() - tOff, FV.size());
-            std::copy(FV.begin(), FV.begin() + static_cast<std::ptrdiff_t>(len), t.begin() + static_cast<std::ptrdiff_t>(tOff));
+            std::copy(FV.begin(), FV.begin() + static_cast<std::ptrdiff_t>(len),
+                      t.begin() + static_cast<std::ptrdiff_t>(tOff));
             tOff += len;
         }
 

@@ -41,14 +41,11 @@ std::shared_ptr<IECFieldElement> TECDsaSigner::GetDenominator(int32_t coordinate
     switch (coordinateSystem) {
         case COORD_HOMOGENEOUS:
         case COORD_LAMBDA_PROJECTIVE:
-        case COORD_SKEWED:
-            return p->GetZCoord(0);
+        case COORD_SKEWED: return p->GetZCoord(0);
         case COORD_JACOBIAN:
         case COORD_JACOBIAN_CHUDNOVSKY:
-        case COORD_JACOBIAN_MODIFIED:
-            return p->GetZCoord(0)->Square();
-        default:
-            return nullptr;
+        case COORD_JACOBIAN_MODIFIED: return p->GetZCoord(0)->Square();
+        default: return nullptr;
     }
 }
 
@@ -87,10 +84,8 @@ std::array<TBigInteger, 2> TECDsaSigner::GenerateSignature(const TBytes& message
     TBigInteger e = CalculateE(n, message);
     TBigInteger d = privateKey->GetD();
 
-    if (FkCalculator->GetIsDeterministic())
-        FkCalculator->Init(n, d, message);
-    else
-        FkCalculator->Init(n, Frandom);
+    if (FkCalculator->GetIsDeterministic()) FkCalculator->Init(n, d, message);
+    else FkCalculator->Init(n, Frandom);
 
     std::shared_ptr<IECMultiplier> basePointMultiplier = CreateBasePointMultiplier();
     IECPointPtr G = ec->GetG();

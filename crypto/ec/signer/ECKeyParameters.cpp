@@ -83,7 +83,8 @@ int32_t TAsymmetricKeyParameter::GetHashCode() const { return FprivateKey ? 1 : 
 
 // ---- TECKeyParameters ------------------------------------------------------------
 
-const char* const TECKeyParameters::Algorithms[7] = {"EC", "ECDSA", "ECDH", "ECDHC", "ECGOST3410", "ECMQV", "ECSCHNORR"};
+const char* const TECKeyParameters::Algorithms[7] = {"EC",         "ECDSA", "ECDH",     "ECDHC",
+                                                     "ECGOST3410", "ECMQV", "ECSCHNORR"};
 
 TECKeyParameters::TECKeyParameters(const std::string& algorithm, bool isPrivate,
                                    const IECDomainParametersPtr& parameters)
