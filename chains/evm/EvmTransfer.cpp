@@ -27,8 +27,6 @@ std::string PadTo64(const std::string& digits) {
     return digits.size() >= 64 ? digits : std::string(64 - digits.size(), '0') + digits;
 }
 
-bool IsLower0xAddress(const std::string& address) { return isValidAddress(address) && address[1] == 'x'; }
-
 std::string CoinTransferDescription(const std::string& senderAddress, const std::string& receiverAddress,
                                     const char* gasLimit, const std::string& gasPrice, const std::string& nonce,
                                     TChainIdMember chainId, const TBigAmount& wei) {
@@ -58,7 +56,7 @@ std::optional<TTransferFields> ReadTransferDescription(const std::string& rawTxS
     std::string data = zd::JsonGet(*tx, "data", "");
     TBigAmount gasPrice = TBigAmount::Parse(tx->at("gasPrice").get<std::string>());
     TBigAmount gas = TBigAmount::Parse(tx->at("gas").get<std::string>());
-    if (!IsLower0xAddress(to)) return std::nullopt;
+    if (!isValidAddress(to)) return std::nullopt;
     return TTransferFields{nonce, key, to, value, gasPrice, gas, data};
 }
 

@@ -22,9 +22,6 @@ inline void SetOutcome(TSendOutcome* outcome, TSendOutcome value) {
 // digits with zeros in front up to 64 characters (a longer text unchanged).
 std::string PadTo64(const std::string& digits);
 
-// "0x" (lower-case x) followed by 40 hex digits.
-bool IsLower0xAddress(const std::string& address);
-
 // The base units of a transfer amount by the chain's own conversion: nothing when the
 // conversion raises EBigAmountConvertError (outcome left as it is) or when the units are
 // not above 0 (outcome ZeroAmount: a transfer of nothing would only pay gas).

@@ -32,7 +32,7 @@ std::string parameterFromDouble(double value, int decimals) {
     return evm::PadTo64(tokenAmountToUnits(value, decimals).ToHex());
 }
 
-bool isCorrect_BSC_Address(const std::string& Addr) { return evm::IsLower0xAddress(Addr); }
+bool isCorrect_BSC_Address(const std::string& Addr) { return evm::isValidAddress(Addr); }
 
 TBscClient::TBscClient(zd::HttpClient& http, evm::TExplorerConfig config)
     : evm::TEvmExplorer(http, std::move(config)) {}

@@ -33,7 +33,7 @@ std::string parameterFromDouble(double value, int decimals) {
     return evm::PadTo64(doubleToBigint(value, decimals).ToHex());
 }
 
-bool isCorrectEtherAddress(const std::string& Addr) { return evm::IsLower0xAddress(Addr); }
+bool isCorrectEtherAddress(const std::string& Addr) { return evm::isValidAddress(Addr); }
 
 std::unique_ptr<zd::NamedLock> create_mutex(const std::string& address) {
     if (!isCorrectEtherAddress(address)) return nullptr;
