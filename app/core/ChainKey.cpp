@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/core/Helpers.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/core/Helpers.h"
 #include "crypto/hash/SecureRandom.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 namespace {
 

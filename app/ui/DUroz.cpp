@@ -16,14 +16,15 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/QtWipe.h"
 #include "app/ui/VisualStyle.h"
 #include "app/ui/WidgetFactory.h"
+#include "platform/Bytes.h"
 #include "platform/DataDir.h"
+#include "platform/Hex.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
 #include "wallet/WalletPanel.h"

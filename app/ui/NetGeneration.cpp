@@ -5,13 +5,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/core/Helpers.h"
 #include "app/ui/BackgroundCall.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/UnitKeyList.h"
 #include "app/ui/UnitProgress.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "platform/Http.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"

@@ -15,12 +15,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GradientProgress.h"
 #include "app/ui/IMainWindow.h"
 #include "app/ui/LocaleFormat.h"
 #include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "platform/MessagePump.h"
 
 TFormKeyList* FormKeyList = nullptr;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/GeneratorLink.h"
 #include "app/ui/GradientProgress.h"
@@ -21,6 +20,8 @@
 #include "app/ui/LocaleFormat.h"
 #include "app/ui/WidgetFactory.h"
 #include "crypto/hash/SecureRandom.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
 

@@ -3,11 +3,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-#include "app/core/Helpers.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/QtWipe.h"
 #include "app/ui/WidgetFactory.h"
 #include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "security/core/PasswordStore.h"
 
 TPassCreateForm* PassCreateForm = nullptr;

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "app/core/ChainKey.h"
-#include "app/core/Helpers.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 
 namespace {
 

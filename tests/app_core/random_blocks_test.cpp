@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Helpers.h"
 #include "app/core/RandomBlocks.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "platform/Settings.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRandom.h"

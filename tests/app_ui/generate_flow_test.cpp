@@ -13,8 +13,9 @@
 #include <thread>
 
 #include "UiTestSupport.h"
-#include "app/core/Helpers.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "tests/support/FakeHttpServer.h"
 
 namespace {

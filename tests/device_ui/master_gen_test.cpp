@@ -7,9 +7,10 @@
 #include <iterator>
 #include <thread>
 
-#include "app/core/Helpers.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
 #include "device/ui/MstGen.h"
+#include "platform/Bytes.h"
+#include "platform/Hex.h"
 #include "platform/SerialPorts.h"
 #include "tests/app_ui/UiTestSupport.h"
 #include "tests/device/FakeGenerator.h"
