@@ -2,19 +2,20 @@
 """Checks the rules of the source tree that the compiler does not see.
 
 Layers, lowest first (a file includes only from its own layer or below):
-  platform < crypto/hash < crypto/ec < app/core, security/core, device/core
-  < chains/* < wallet < windows (every */ui/ folder and app/main.cpp)
-app/core, security/core and device/core do not include one another; the folders under
-chains/ may include one another. tests/ and bench/ may include anything.
+  platform < crypto/hash < crypto/ec < keygen < security/core, device/core < chains/*
+  < wallet < ui (the window kit) < windows (every */ui/ folder) < app (the program)
+security/core and device/core do not include one another; the folders under chains/ may
+include one another.
+tests/ and bench/ may include anything.
 
 Windows:
-  - nothing outside the window folders includes Qt;
-  - a window's header (a */ui/ header that declares a window class, QWidget, QDialog or
-    QMainWindow, together with its global "extern TName* Name;") is included only by the
-    window's own source, by files of its own folder that are no window, and by the
-    composition root (app/ui/Startup.cpp, app/main.cpp): no window includes another
-    window's header;
-  - the files of the window folders form no include loop.
+  - nothing outside ui/, the window folders and app/ includes Qt;
+  - a window's header (a header of a window folder or of app/ that declares a window
+    class, QWidget, QDialog or QMainWindow, together with its global "extern TName* Name;")
+    is included only by the window's own source, by files of its own folder that are no
+    window, and by the composition root (app/Startup.cpp, app/main.cpp): no window includes
+    another window's header;
+  - the files of ui/, the window folders and app/ form no include loop.
 
 Comments describe this system only: none speaks of an earlier program.
 
@@ -25,9 +26,10 @@ import os
 import re
 import sys
 
-SOURCE_ROOTS = ("platform", "crypto", "app", "security", "device", "chains", "wallet", "tests", "bench")
+SOURCE_ROOTS = ("platform", "crypto", "keygen", "security", "device", "chains", "wallet", "ui", "app", "tests",
+                "bench")
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inc")
-COMPOSITION_ROOT = {"app/ui/Startup.cpp", "app/main.cpp"}
+COMPOSITION_ROOT = {"app/Startup.cpp", "app/main.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_INCLUDE = re.compile(r"^Q[A-Za-z0-9_]*(/|$)")
@@ -37,7 +39,11 @@ EARLIER_PROGRAM = re.compile(
     r"(program|application|executable|implementation|version of (the|this) program)\b",
     re.I)
 
-WINDOWS = 100  # the layer of the windows
+KIT = 90  # ui/: the window kit and the seams windows talk through
+WINDOWS = 100  # every */ui/ folder
+APP = 110  # app/: start-up, composition root, the program's own windows
+QT_LAYERS = (KIT, WINDOWS, APP)
+SEPARATE = ("security/core", "device/core")  # one layer, but they do not include one another
 
 
 def layer_of(path):
@@ -45,22 +51,41 @@ def layer_of(path):
 
     The group tells apart folders of one layer that may not include one another."""
     parts = path.split("/")
-    if path == "app/main.cpp" or "ui" in parts[:-1]:
-        return (WINDOWS, "windows")
     top = parts[0]
+    if len(parts) < 2 or top in ("tests", "bench"):
+        return None
+    if top == "app":
+        return (APP, "app")
+    if top == "ui":
+        return (KIT, "ui")
+    if "ui" in parts[1:-1]:
+        return (WINDOWS, "windows")
     if top == "platform":
         return (0, "platform")
     if top == "crypto" and len(parts) > 2 and parts[1] == "hash":
         return (1, "crypto/hash")
     if top == "crypto" and len(parts) > 2 and parts[1] == "ec":
         return (2, "crypto/ec")
-    if top in ("app", "security", "device") and len(parts) > 2 and parts[1] == "core":
-        return (3, top + "/core")
+    if top == "keygen":
+        return (3, "keygen")
+    if top in ("security", "device") and len(parts) > 2 and parts[1] == "core":
+        return (4, top + "/core")
     if top == "chains":
-        return (4, "chains")
+        return (5, "chains")
     if top == "wallet":
-        return (5, "wallet")
+        return (6, "wallet")
     return None
+
+
+def is_window_file(rel):
+    """A file of a window folder or of app/, where window classes live."""
+    layer = layer_of(rel)
+    return layer is not None and layer[0] in (WINDOWS, APP)
+
+
+def is_qt_file(rel):
+    layer = layer_of(rel)
+    return layer is not None and layer[0] in QT_LAYERS
 
 
 def source_files(root):
@@ -117,10 +142,10 @@ def main():
     texts = {rel: read(full) for rel, full in files.items()}
     faults = []
 
-    # Window headers: a */ui/ header with a window class and the global that holds it.
+    # Window headers: a header of a window folder or of app/ with a window class and its global.
     window_headers = set()
     for rel, text in texts.items():
-        if layer_of(rel) != (WINDOWS, "windows") or not rel.endswith((".h", ".hpp")):
+        if not is_window_file(rel) or not rel.endswith((".h", ".hpp")):
             continue
         for name in WINDOW_GLOBAL.findall(text):
             if re.search(r"\bclass\s+%s\s*:\s*public\s+Q(Widget|Dialog|MainWindow)\b" % name, text):
@@ -137,8 +162,8 @@ def main():
         for kind, target, line in includes[rel]:
             where = "%s:%d" % (rel, line)
             if kind == "<":
-                if own is not None and own[0] != WINDOWS and QT_INCLUDE.match(target):
-                    faults.append("%s: includes Qt (<%s>) outside the window folders" % (where, target))
+                if own is not None and own[0] not in QT_LAYERS and QT_INCLUDE.match(target):
+                    faults.append("%s: includes Qt (<%s>) outside the window kit, the windows and app/" % (where, target))
                 continue
             if target not in texts or own is None:
                 continue
@@ -148,7 +173,7 @@ def main():
                 continue
             if theirs[0] > own[0]:
                 faults.append("%s: %s includes %s from the higher layer %s" % (where, own[1], target, theirs[1]))
-            elif theirs[0] == own[0] and own[0] == 3 and theirs[1] != own[1]:
+            elif theirs[0] == own[0] and own[1] in SEPARATE and theirs[1] != own[1]:
                 faults.append("%s: %s includes %s from %s (those folders do not include one another)"
                               % (where, own[1], target, theirs[1]))
             if target in window_headers and rel not in COMPOSITION_ROOT:
@@ -158,14 +183,13 @@ def main():
                     faults.append("%s: includes the window header %s (windows reach one another through "
                                   "interfaces wired by the composition root)" % (where, target))
 
-    # Include loops among the window files, by module (a header and its source are one).
+    # Include loops among the Qt files, by module (a header and its source are one).
     graph = {}
     for rel in texts:
-        if layer_of(rel) != (WINDOWS, "windows") or rel in COMPOSITION_ROOT:
+        if not is_qt_file(rel) or rel in COMPOSITION_ROOT:
             continue
         for kind, target, _ in includes[rel]:
-            if kind == '"' and target in texts and layer_of(target) == (WINDOWS, "windows") \
-                    and stem(target) != stem(rel):
+            if kind == '"' and target in texts and is_qt_file(target) and stem(target) != stem(rel):
                 graph.setdefault(stem(rel), set()).add(stem(target))
     state, reported = {}, set()
 

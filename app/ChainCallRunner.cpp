@@ -1,9 +1,9 @@
-#include "app/ui/ChainCallRunner.h"
+#include "app/ChainCallRunner.h"
 
 #include <QPointer>
 
-#include "app/ui/ActivityIndicator.h"
-#include "app/ui/BackgroundCall.h"
+#include "ui/ActivityIndicator.h"
+#include "ui/BackgroundCall.h"
 
 void TQtChainCallRunner::Run(const std::function<void()>& work) {
     QPointer<TActivityIndicator> indicator = indicator_;

@@ -1,4 +1,4 @@
-#include "app/ui/DUroz.h"
+#include "app/DUroz.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,17 +16,17 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/GeneratorLink.h"
-#include "app/ui/LocaleFormat.h"
-#include "app/ui/QtWipe.h"
-#include "app/ui/VisualStyle.h"
-#include "app/ui/WidgetFactory.h"
 #include "platform/Bytes.h"
 #include "platform/DataDir.h"
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/GeneratorLink.h"
+#include "ui/LocaleFormat.h"
+#include "ui/QtWipe.h"
+#include "ui/VisualStyle.h"
+#include "ui/WidgetFactory.h"
 #include "wallet/WalletPanel.h"
 
 TDIruru* DIruru = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 // The main window "ZAVIRUDUZA GENERATOR": the private-key field with its time stamp and
 // rate display, the key-list and key-file buttons, the wallet panel's frame and the
-// footer. Other windows reach it through IMainWindow (app/ui/IMainWindow.h), never
+// footer. Other windows reach it through IMainWindow (ui/IMainWindow.h), never
 // through this header; what its buttons start in other windows comes in as
-// TMainWindowCommands from the composition root (app/ui/Startup.cpp).
+// TMainWindowCommands from the composition root (app/Startup.cpp).
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -17,12 +17,12 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/ActivityIndicator.h"
-#include "app/ui/FilterEdit.h"
-#include "app/ui/GradientProgress.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/Images.h"
 #include "platform/Bytes.h"
+#include "ui/ActivityIndicator.h"
+#include "ui/FilterEdit.h"
+#include "ui/GradientProgress.h"
+#include "ui/IMainWindow.h"
+#include "ui/Images.h"
 
 class QAction;
 class QComboBox;

@@ -11,12 +11,12 @@
 #include <QMimeData>
 #include <QToolTip>
 
-#include "app/ui/BackgroundCall.h"
-#include "app/ui/ChainCallRunner.h"
-#include "app/ui/DUroz.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/WidgetFactory.h"
+#include "app/ChainCallRunner.h"
+#include "app/DUroz.h"
 #include "platform/MessagePump.h"
+#include "ui/BackgroundCall.h"
+#include "ui/Dialogs.h"
+#include "ui/WidgetFactory.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/WalletPanel.h"
 #include "wallet/WalletText.h"

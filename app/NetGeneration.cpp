@@ -1,21 +1,21 @@
-#include "app/ui/NetGeneration.h"
+#include "app/NetGeneration.h"
 
 #include <QProgressBar>
 #include <QWidget>
 #include <optional>
 #include <stdexcept>
 
-#include "app/ui/BackgroundCall.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/LocaleFormat.h"
-#include "app/ui/UnitKeyList.h"
-#include "app/ui/UnitProgress.h"
+#include "app/UnitKeyList.h"
+#include "app/UnitProgress.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "platform/Http.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
+#include "ui/BackgroundCall.h"
+#include "ui/Dialogs.h"
+#include "ui/IMainWindow.h"
+#include "ui/LocaleFormat.h"
 
 namespace {
 

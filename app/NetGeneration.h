@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/core/RandomBlocks.h"
+#include "keygen/RandomBlocks.h"
 
 // The confirmation text (LF before CR, two double blanks, as the users know it).
 QString NetConfirmationText();

@@ -1,21 +1,16 @@
 // The composition root: the one place that includes the headers of every window and
 // wires them together. The windows themselves reach the main window through IMainWindow
 // and one another through the commands set here.
-#include "app/ui/Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <optional>
 
-#include "app/ui/DUroz.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/NetGeneration.h"
-#include "app/ui/QtMessagePump.h"
-#include "app/ui/ToolkitSettings.h"
-#include "app/ui/UnitKeyList.h"
-#include "app/ui/UnitProgress.h"
-#include "app/ui/VisualStyle.h"
+#include "app/DUroz.h"
+#include "app/NetGeneration.h"
+#include "app/UnitKeyList.h"
+#include "app/UnitProgress.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "chains/solana/SolanaStartup.h"
 #include "device/ui/MstGen.h"
@@ -24,6 +19,11 @@
 #include "platform/Settings.h"
 #include "security/ui/KeyFileCommands.h"
 #include "security/ui/PasswordGate.h"
+#include "ui/Dialogs.h"
+#include "ui/IMainWindow.h"
+#include "ui/QtMessagePump.h"
+#include "ui/ToolkitSettings.h"
+#include "ui/VisualStyle.h"
 #include "wallet/AppChains.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"

@@ -1,4 +1,4 @@
-#include "app/ui/UnitKeyList.h"
+#include "app/UnitKeyList.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,13 +15,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/GradientProgress.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/LocaleFormat.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
+#include "ui/Dialogs.h"
+#include "ui/GradientProgress.h"
+#include "ui/IMainWindow.h"
+#include "ui/LocaleFormat.h"
 
 TFormKeyList* FormKeyList = nullptr;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/IKeyList.h"
+#include "ui/IKeyList.h"
 
 class QLabel;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "app/ui/UnitProgress.h"
+#include "app/UnitProgress.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>

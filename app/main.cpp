@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/ui/Startup.h"
+#include "app/Startup.h"
 #include "crypto/ec/bigint/BigInteger.h"
 #include "crypto/ec/field/FiniteFields.h"
 #include "crypto/ec/nat/Mod.h"

@@ -1,5 +1,6 @@
-# zd_library(NAME DIR) — a static library made of every .cpp below DIR (recursively),
-# except a ui/ sub-folder, whose windows belong to the Qt library (app/ui/CMakeLists.txt).
+# zd_library(NAME) — a static library made of every .cpp below the calling folder
+# (recursively), except a ui/ sub-folder, whose windows are a Qt library of their own
+# (zd_window_library in that folder).
 # New files are picked up at the next build (CONFIGURE_DEPENDS), so adding a file
 # never requires editing a CMakeLists.txt.
 function(zd_library name)
@@ -10,6 +11,17 @@ function(zd_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# zd_window_library(NAME LIBS lib...) — the Qt library of one window folder (every .cpp
+# and .qrc in the calling folder): it links the window kit (zd_ui) and the plain C++
+# libraries named in LIBS.
+function(zd_window_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC zd_ui ${ARG_LIBS})
 endfunction()
 
 # zd_gtest(NAME LIBS lib... [ENV var=value...]) — one GoogleTest executable made of

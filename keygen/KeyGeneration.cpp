@@ -1,4 +1,4 @@
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/core/RandomBlocks.h"
+#include "keygen/RandomBlocks.h"
 
 #include <algorithm>
 #include <cstdio>

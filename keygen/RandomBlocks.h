@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Http.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/ActivityIndicator.h"
+#include "ui/ActivityIndicator.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/ui/BackgroundCall.h"
+#include "ui/BackgroundCall.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/ui/FilterEdit.h"
+#include "ui/FilterEdit.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

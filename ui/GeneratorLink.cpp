@@ -1,4 +1,4 @@
-#include "app/ui/GeneratorLink.h"
+#include "ui/GeneratorLink.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "app/ui/GradientProgress.h"
+#include "ui/GradientProgress.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>

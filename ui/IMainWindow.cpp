@@ -1,4 +1,4 @@
-#include "app/ui/IMainWindow.h"
+#include "ui/IMainWindow.h"
 
 namespace {
 

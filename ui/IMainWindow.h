@@ -3,7 +3,7 @@
 // and rate, the "Generate" button's state, the footer text and the window's own file
 // dialogs. The key list, the generator window, the key-file commands and the network
 // run reach the main window only through this interface; none of them includes the main
-// window's header. The composition root (app/ui/Startup.cpp) installs the main window
+// window's header. The composition root (app/Startup.cpp) installs the main window
 // here when it creates the windows. Panels that join the main window later (the wallet
 // panel, "All Addresses", "Import Tokens") extend this interface.
 #include <QString>

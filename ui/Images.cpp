@@ -1,4 +1,4 @@
-#include "app/ui/Images.h"
+#include "ui/Images.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/ui/LocaleFormat.h"
+#include "ui/LocaleFormat.h"
 
 #include <QLocale>
 #include <cmath>

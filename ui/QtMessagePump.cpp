@@ -1,4 +1,4 @@
-#include "app/ui/QtMessagePump.h"
+#include "ui/QtMessagePump.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/ui/QtWipe.h"
+#include "ui/QtWipe.h"
 
 #include <QByteArray>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/ui/ToolkitSettings.h"
+#include "ui/ToolkitSettings.h"
 
 #include <QDir>
 #include <QSettings>

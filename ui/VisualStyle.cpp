@@ -1,4 +1,4 @@
-#include "app/ui/VisualStyle.h"
+#include "ui/VisualStyle.h"
 
 #include <QApplication>
 #include <QStyleFactory>

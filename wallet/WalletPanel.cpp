@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/core/ChainKey.h"
 #include "chains/evm/TokenFiles.h"
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "chains/key/ChainKey.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Base64.h"
 #include "platform/DataDir.h"
 #include "platform/Hex.h"

@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
-#include "app/core/RandomBlocks.h"
 #include "bench/support/BenchReporters.h"
-#include "crypto/ec/keygen/KeyGeneration.h"
 #include "crypto/hash/SecureRandom.h"
+#include "keygen/KeyGeneration.h"
+#include "keygen/RandomBlocks.h"
 
 namespace {
 

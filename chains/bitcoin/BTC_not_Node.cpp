@@ -105,7 +105,7 @@ int64_t BTCtoSatoshi(double x) {
     return static_cast<int64_t>(std::nearbyintl(product));  // the default mode: nearest, halves to even
 }
 
-// SHA256Hash is the one of crypto/ec/keygen (KeyGeneration.cpp): one definition per program.
+// SHA256Hash is the one of keygen/KeyGeneration.cpp: one definition per program.
 
 // ---- scripts ----------------------------------------------------------------------------
 

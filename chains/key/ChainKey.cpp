@@ -1,8 +1,8 @@
-#include "app/core/ChainKey.h"
+#include "chains/key/ChainKey.h"
 
 #include <algorithm>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 

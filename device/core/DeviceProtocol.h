@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 
 class ISecureRandom;

@@ -13,17 +13,17 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/GeneratorLink.h"
-#include "app/ui/GradientProgress.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/LocaleFormat.h"
-#include "app/ui/WidgetFactory.h"
 #include "crypto/hash/SecureRandom.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/GeneratorLink.h"
+#include "ui/GradientProgress.h"
+#include "ui/IMainWindow.h"
+#include "ui/LocaleFormat.h"
+#include "ui/WidgetFactory.h"
 
 TMasterGen* MasterGen = nullptr;
 

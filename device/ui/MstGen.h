@@ -145,5 +145,5 @@ void DeviceSettingsClick();
 // The main window's Controller1Click: shows this window modally.
 void Controller1Click();
 
-// Makes "Generate" use the generator window (see app/ui/GeneratorLink.h).
+// Makes "Generate" use the generator window (see ui/GeneratorLink.h).
 void InstallGeneratorDevice();

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/IKeyList.h"
-#include "app/ui/IMainWindow.h"
-#include "app/ui/LocaleFormat.h"
-#include "app/ui/QtWipe.h"
 #include "platform/Bytes.h"
 #include "security/core/AesText.h"
 #include "security/core/KeyFile.h"
 #include "security/core/TextFile.h"
 #include "security/ui/PasswordForms.h"
 #include "security/ui/SecurityDialogs.h"
+#include "ui/Dialogs.h"
+#include "ui/IKeyList.h"
+#include "ui/IMainWindow.h"
+#include "ui/LocaleFormat.h"
+#include "ui/QtWipe.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/QtWipe.h"
-#include "app/ui/WidgetFactory.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "security/core/PasswordStore.h"
+#include "ui/Dialogs.h"
+#include "ui/QtWipe.h"
+#include "ui/WidgetFactory.h"
 
 TPassCreateForm* PassCreateForm = nullptr;
 TPassInputForm* PassInputForm = nullptr;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui/QtWipe.h"
+#include "ui/QtWipe.h"
 
 // Password rules of a mode (see PasswordRuleFailure), with the platform's Unicode
 // categories: on failure the message of the first rule broken is shown and the result

@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <mutex>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/IMainWindow.h"
 #include "platform/DataDir.h"
+#include "ui/Dialogs.h"
+#include "ui/IMainWindow.h"
 
 namespace {
 

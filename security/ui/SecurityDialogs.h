@@ -1,7 +1,7 @@
 #pragma once
 // The questions, file dialogs and password windows of the password step and the key-file
 // commands go through ISecurityDialogs, so tests drive the flows without blocking.
-// Plain messages and the key list go through the application's IDialogs (app/ui/Dialogs.h).
+// Plain messages and the key list go through the application's IDialogs (ui/Dialogs.h).
 #include <QString>
 #include <QStringList>
 #include <memory>

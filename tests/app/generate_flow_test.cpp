@@ -12,11 +12,11 @@
 #include <set>
 #include <thread>
 
-#include "UiTestSupport.h"
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 

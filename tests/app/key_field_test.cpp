@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 
-#include "UiTestSupport.h"
-#include "app/ui/LocaleFormat.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/LocaleFormat.h"
 
 namespace {
 

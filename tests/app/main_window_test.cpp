@@ -8,9 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "UiTestSupport.h"
-#include "app/ui/LocaleFormat.h"
-#include "app/ui/VisualStyle.h"
 #include "device/ui/MstGen.h"
 #include "platform/DataDir.h"
 #include "platform/SerialPorts.h"
@@ -18,6 +15,9 @@
 #include "security/core/TextFile.h"
 #include "security/ui/PasswordForms.h"
 #include "security/ui/SecurityDialogs.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/LocaleFormat.h"
+#include "ui/VisualStyle.h"
 
 TEST_F(WindowsTest, MainWindowShowsAndClosesCleanly) {
     DIruru->show();

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "platform/NamedLock.h"
 #include "tests/support/ChildProcess.h"

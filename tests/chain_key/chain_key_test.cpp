@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/core/ChainKey.h"
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "chains/key/ChainKey.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <thread>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
 #include "device/ui/MstGen.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "platform/SerialPorts.h"
-#include "tests/app_ui/UiTestSupport.h"
 #include "tests/device/FakeGenerator.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 

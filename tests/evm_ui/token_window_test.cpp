@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/Dialogs.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "platform/Settings.h"
 #include "tests/support/RawFile.h"
 #include "tests/support/TempDir.h"
+#include "ui/Dialogs.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "crypto/ec/keygen/KeyGeneration.h"
+#include "keygen/KeyGeneration.h"
 #include "platform/Hex.h"
 #include "tests/support/FakeRandom.h"
 #include "tests/support/TempDir.h"

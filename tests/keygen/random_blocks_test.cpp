@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/RandomBlocks.h"
+#include "keygen/RandomBlocks.h"
 #include "platform/Bytes.h"
 #include "platform/Hex.h"
 #include "platform/Settings.h"

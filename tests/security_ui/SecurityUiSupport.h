@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/DUroz.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/Startup.h"
-#include "app/ui/UnitKeyList.h"
+#include "app/DUroz.h"
+#include "app/Startup.h"
+#include "app/UnitKeyList.h"
 #include "platform/Settings.h"
 #include "security/ui/PasswordForms.h"
 #include "security/ui/SecurityDialogs.h"
 #include "tests/support/TempDir.h"
+#include "ui/Dialogs.h"
 
 inline QApplication*& SecurityTestAppPointer() {
     static QApplication* app = nullptr;

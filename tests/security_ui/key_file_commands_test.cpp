@@ -10,13 +10,13 @@
 #include <fstream>
 
 #include "SecurityUiSupport.h"
-#include "app/ui/GradientProgress.h"
-#include "app/ui/LocaleFormat.h"
 #include "security/core/KeyFile.h"
 #include "security/core/PasswordStore.h"
 #include "security/core/TextFile.h"
 #include "security/ui/KeyFileCommands.h"
 #include "tests/support/RawFile.h"
+#include "ui/GradientProgress.h"
+#include "ui/LocaleFormat.h"
 
 namespace {
 

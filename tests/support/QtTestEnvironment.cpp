@@ -1,7 +1,7 @@
 // Destroys the window-test program's application object after the last test, while Qt's
 // own static objects still exist. Compiled into each window-test program that uses
 // TestApp() (see their CMakeLists.txt); tests/support has no program of its own.
-#include "tests/app_ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 

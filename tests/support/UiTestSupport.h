@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/DUroz.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/GeneratorLink.h"
-#include "app/ui/NetGeneration.h"
-#include "app/ui/Startup.h"
-#include "app/ui/UnitKeyList.h"
-#include "app/ui/UnitProgress.h"
+#include "app/DUroz.h"
+#include "app/NetGeneration.h"
+#include "app/Startup.h"
+#include "app/UnitKeyList.h"
+#include "app/UnitProgress.h"
 #include "platform/MessagePump.h"
 #include "platform/Settings.h"
 #include "tests/support/TempDir.h"
+#include "ui/Dialogs.h"
+#include "ui/GeneratorLink.h"
 
 // The application object of the test program: made on first use, destroyed by the
 // global test environment (tests/support/QtTestEnvironment.cpp) before static objects go.
@@ -32,7 +32,7 @@ inline QApplication*& TestAppPointer() {
 }
 inline QApplication& TestApp() {
     static int argc = 1;
-    static char name[] = "app_ui_tests";
+    static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     if (!TestAppPointer()) TestAppPointer() = new QApplication(argc, argv);
     return *TestAppPointer();

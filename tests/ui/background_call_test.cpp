@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "UiTestSupport.h"
-#include "app/ui/ActivityIndicator.h"
-#include "app/ui/BackgroundCall.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/ActivityIndicator.h"
+#include "ui/BackgroundCall.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The rate bar: colour blending, the filled width, and the pixels it paints.
 #include <QPainter>
 
-#include "UiTestSupport.h"
-#include "app/ui/GradientProgress.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/GradientProgress.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "UiTestSupport.h"
-#include "app/ui/VisualStyle.h"
 #include "device/ui/MstGen.h"
 #include "security/ui/PasswordForms.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/VisualStyle.h"
 
 namespace {
 

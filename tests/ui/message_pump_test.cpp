@@ -1,8 +1,8 @@
 // The message pump: installing and restoring, and the windows' pump running Qt's queue.
 #include <QTimer>
 
-#include "UiTestSupport.h"
-#include "app/ui/QtMessagePump.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/QtMessagePump.h"
 
 TEST(MessagePump, ScopedPumpIsUsedAndRestored) {
     auto counting = std::make_shared<TCountingPump>();

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "UiTestSupport.h"
 #include "security/ui/SecurityDialogs.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 

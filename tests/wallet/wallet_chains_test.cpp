@@ -13,8 +13,8 @@
 #include <mutex>
 
 #include "ScriptedChains.h"
-#include "app/core/ChainKey.h"
 #include "chains/evm/BigAmount.h"
+#include "chains/key/ChainKey.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 #include "platform/MessagePump.h"

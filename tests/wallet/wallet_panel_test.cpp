@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ScriptedChains.h"
-#include "app/core/ChainKey.h"
+#include "chains/key/ChainKey.h"
 #include "platform/MessagePump.h"
 #include "tests/support/TempDir.h"
 #include "wallet/WalletPanel.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "ScriptedChains.h"
-#include "UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
 

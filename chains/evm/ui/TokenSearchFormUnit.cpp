@@ -3,9 +3,9 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/WidgetFactory.h"
 #include "platform/Strings.h"
+#include "ui/Dialogs.h"
+#include "ui/WidgetFactory.h"
 
 TTokenSearchForm* TokenSearchForm = nullptr;
 
