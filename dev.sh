@@ -3,7 +3,8 @@
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
 #                    (AddressSanitizer and UBSan, then ThreadSanitizer for the tests
-#                    without windows); CXX=clang++ ./dev.sh test builds with clang
+#                    without windows); it also builds, without running them, the
+#                    benchmark programs; CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 #   ./dev.sh server  install what is missing, build and start the fake random-data server
@@ -49,7 +50,7 @@ case "${1:-}" in
     exec ./build/app/app/zaviruduza
     ;;
   test)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
     # Layers, window seams and comments: fails before anything is built.
     /usr/bin/python3 .ci/check_sources.py
     # CXX=clang++ ./dev.sh test builds with clang (apt-get install clang) in trees of its
@@ -60,8 +61,10 @@ case "${1:-}" in
       if [[ "$CXX" == *clang++* && -z "${CC:-}" ]]; then export CC="${CXX/clang++/clang}"; fi
     fi
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
+    # The benchmark programs are built here too (not run), so that one that stops
+    # building fails the test command.
     cmake -S . -B "build/test$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
+      -DZD_TESTS=ON -DZD_BENCH=ON -DZD_SANITIZE=ON "${launcher[@]}"
     cmake --build "build/test$suffix" -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -17,7 +17,7 @@ Windows:
     another window's header;
   - the files of ui/, the window folders and app/ form no include loop.
 
-Comments describe this system only: none speaks of an earlier program.
+Comments describe this system only.
 
 Prints one line per fault and exits 1 when there is any; prints a summary and exits 0
 otherwise. Usage: check_sources.py [ROOT]
@@ -34,7 +34,7 @@ COMPOSITION_ROOT = {"app/Startup.cpp", "app/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_INCLUDE = re.compile(r"^Q[A-Za-z0-9_]*(/|$)")
 WINDOW_GLOBAL = re.compile(r"^extern\s+(T\w+)\s*\*\s*\w+\s*;", re.M)
-EARLIER_PROGRAM = re.compile(
+OTHER_PROGRAM = re.compile(
     r"\b(original|earlier|previous|former|old|legacy)\s+(desktop\s+|windows\s+|gui\s+)?"
     r"(program|application|executable|implementation|version of (the|this) program)\b",
     re.I)
@@ -211,9 +211,8 @@ def main():
             visit(node, [node])
 
     for rel, text in texts.items():
-        for m in EARLIER_PROGRAM.finditer(comments(text)):
-            faults.append("%s: a comment speaks of an earlier program (\"%s\"); comments describe this system only"
-                          % (rel, m.group(0)))
+        for m in OTHER_PROGRAM.finditer(comments(text)):
+            faults.append("%s: comments describe this system only (\"%s\")" % (rel, m.group(0)))
 
     for fault in faults:
         print(fault)
