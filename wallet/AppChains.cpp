@@ -81,7 +81,9 @@ public:
     }
     std::string btc_sendRawTransaction(const std::string& signedTxStr) override {
         Online("btc_sendRawTransaction");
-        return btc_.btc_sendRawTransaction(signedTxStr);
+        std::string hash = btc_.btc_sendRawTransaction(signedTxStr);
+        KeepUnconfirmed(btc_.UnconfirmedSendHash());
+        return hash;
     }
     bool btc_isTxSuccess(const std::string& txHash) override {
         Online("btc_isTxSuccess");
@@ -103,12 +105,16 @@ public:
     std::string eth_sendEth(const std::string& sender, const std::string& key, const std::string& receiver,
                             double amount) override {
         Online("eth_sendEth");
-        return eth_.eth_sendEth(sender, key, receiver, amount);
+        std::string hash = eth_.eth_sendEth(sender, key, receiver, amount);
+        KeepUnconfirmed(eth_.UnconfirmedSendHash());
+        return hash;
     }
     std::string eth_sendTokens(const std::string& contract, const std::string& sender, const std::string& key,
                                const std::string& receiver, double amount, double feeLimit) override {
         Online("eth_sendTokens");
-        return eth_.eth_sendTokens(contract, sender, key, receiver, amount, feeLimit);
+        std::string hash = eth_.eth_sendTokens(contract, sender, key, receiver, amount, feeLimit);
+        KeepUnconfirmed(eth_.UnconfirmedSendHash());
+        return hash;
     }
     bool eth_getTxStatus(const std::string& txid) override {
         Online("eth_getTxStatus");
@@ -126,12 +132,16 @@ public:
     std::string bsc_sendBNB(const std::string& sender, const std::string& key, const std::string& receiver,
                             double amount) override {
         Online("bsc_sendBNB");
-        return bsc_.bsc_sendBNB(sender, key, receiver, amount);
+        std::string hash = bsc_.bsc_sendBNB(sender, key, receiver, amount);
+        KeepUnconfirmed(bsc_.UnconfirmedSendHash());
+        return hash;
     }
     std::string bsc_sendTokens(const std::string& contract, const std::string& sender, const std::string& key,
                                const std::string& receiver, double amount) override {
         Online("bsc_sendTokens");
-        return bsc_.bsc_sendTokens(contract, sender, key, receiver, amount);
+        std::string hash = bsc_.bsc_sendTokens(contract, sender, key, receiver, amount);
+        KeepUnconfirmed(bsc_.UnconfirmedSendHash());
+        return hash;
     }
     bool bsc_getTxStatus(const std::string& txid) override {
         Online("bsc_getTxStatus");
@@ -158,6 +168,7 @@ public:
         std::string message;
         const bool sent = sol_.SendSolanaTransaction_3(signedTx, TxHash, message);
         if (!message.empty()) Keep(message);
+        KeepUnconfirmed(sol_.UnconfirmedSendHash());
         return sent;
     }
     bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash) override {
@@ -171,6 +182,12 @@ public:
         out.swap(messages_);
         return out;
     }
+    std::string TakeUnconfirmedSendHash() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::string out;
+        out.swap(unconfirmed_);
+        return out;
+    }
 
 private:
     // Without chain services (no configuration installed) every network operation is
@@ -182,6 +199,11 @@ private:
         std::lock_guard<std::mutex> guard(lock_);
         messages_.push_back(text);
     }
+    // The last send's unconfirmed hash replaces any earlier one.
+    void KeepUnconfirmed(const std::string& hash) {
+        std::lock_guard<std::mutex> guard(lock_);
+        unconfirmed_ = hash;
+    }
 
     bool online_;
     std::shared_ptr<zd::HttpClient> http_;
@@ -191,6 +213,7 @@ private:
     TSolanaRpcClient sol_;
     std::mutex lock_;
     std::vector<std::string> messages_;
+    std::string unconfirmed_;
 };
 
 }  // namespace

@@ -90,6 +90,14 @@ public:
     // it ran on the worker thread; taken (and cleared) by the panel after each call, so
     // they are shown in the order a blocking call would have shown them.
     virtual std::vector<std::string> TakeMessages() { return {}; }
+
+    // After a send that returned no hash (btc_sendRawTransaction, eth_sendEth,
+    // eth_sendTokens, bsc_sendBNB, bsc_sendTokens, SendSolanaTransaction_3): the
+    // transaction's own hash, computed locally in the form its status check takes, when
+    // the send request was made and no answer refused it (time-out, dropped connection,
+    // an error status without the service's error), so that it may still have reached the
+    // network; empty otherwise. Taken (and cleared) by the panel after each transfer.
+    virtual std::string TakeUnconfirmedSendHash() { return {}; }
 };
 
 // Runs chain calls. The windows' implementation runs work on a worker thread while the

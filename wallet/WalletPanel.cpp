@@ -32,6 +32,12 @@ const char* const kNoResponseNotStarted = "No response received from the network
 const char* const kLowCommission = "Low balance to pay the commission. Transaction not started.";
 const char* const kFailed = "Transaction failed.";
 const char* const kCompleted = "Transaction completed";
+// Not one of the chain's own messages: shown after "Transaction failed." when the send
+// request went out and no answer refused it, with the transaction's own hash in the
+// Transaction ID field.
+const char* const kMayHaveReachedNetwork =
+    "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
+    "again.";
 const char* const kNoResponse = "No response received from the network";
 const char* const kAddressNotCorrect = "Address not correct";
 const char* const kInvalidHash = "Invalid hash";
@@ -606,13 +612,23 @@ void TWalletPanel::Button6Click() {
         if (amount > Balance_) return refuse(kLowBalance);
     }
 
+    // A send without a hash whose request went out and was not refused may still have
+    // reached the network: the field gets the transaction's own hash, and after the
+    // failure message the user is told to check its status before sending again.
+    auto fail = [&](const std::string& message) {
+        const std::string unconfirmed = chains_->TakeUnconfirmedSendHash();
+        if (!unconfirmed.empty()) SetEdit8(unconfirmed);
+        refuse(message);
+        if (!unconfirmed.empty()) Say(kMayHaveReachedNetwork);
+    };
+
     std::string hash;
     try {
         bool finished = false;
         SendTransfer(chain, sender, recipient, amount, hash, finished);
-        if (finished) return refuse(kFailed);
+        if (finished) return fail(kFailed);
     } catch (const std::exception& error) {
-        return refuse(std::string(kFailed) + "\n" + error.what());
+        return fail(std::string(kFailed) + "\n" + error.what());
     }
 
     for (int i = 0; i < 4; ++i) {
@@ -620,18 +636,19 @@ void TWalletPanel::Button6Click() {
         zd::Pause(100);
     }
     if (!hash.empty()) {
+        chains_->TakeUnconfirmedSendHash();
         SetEdit8(hash);
         unblock();
         Say(kCompleted);
     } else {
-        unblock();
-        Say(kFailed);
+        fail(kFailed);
     }
 }
 
 void TWalletPanel::SendTransfer(int chain, const std::string& sender, const std::string& recipient, double amount,
                                 std::string& hash, bool& finished) {
     hash.clear();
+    chains_->TakeUnconfirmedSendHash();  // nothing left over from an earlier call
     const TChainInfo* info = ChainInfo(chain);
     if (chain == kSolana) {
         const std::string blockhash = Call([&] { return chains_->GetRecentBlockhash(); });

@@ -363,3 +363,44 @@ std::string GetSignedBTCTransaction(TBtcExplorer& explorer, const std::string& S
     ZeroString(privateKey);
     return result;
 }
+
+std::string TxIdOfRawTransactionHex(const std::string& hex) {
+    try {
+        const TBytes raw = NewHexToBytes(hex);
+        if (raw.size() < 10) return std::string();
+        const bool witness = raw[4] == 0x00 && raw[5] == 0x01;
+        size_t pos = witness ? 6 : 4;
+        auto skip = [&](uint64_t n) {
+            if (n > raw.size() - pos) throw EBitcoinError("Transaction ends early");
+            pos += static_cast<size_t>(n);
+        };
+        const size_t bodyStart = pos;
+        const uint64_t inputs = ReadVarInt(raw, pos);
+        for (uint64_t i = 0; i < inputs; ++i) {
+            skip(36);  // previous hash and index
+            skip(ReadVarInt(raw, pos));
+            skip(4);  // sequence
+        }
+        const uint64_t outputs = ReadVarInt(raw, pos);
+        for (uint64_t i = 0; i < outputs; ++i) {
+            skip(8);  // value
+            skip(ReadVarInt(raw, pos));
+        }
+        const size_t bodyEnd = pos;
+        if (witness) {
+            for (uint64_t i = 0; i < inputs; ++i) {
+                const uint64_t items = ReadVarInt(raw, pos);
+                for (uint64_t k = 0; k < items; ++k) skip(ReadVarInt(raw, pos));
+            }
+        }
+        skip(4);  // lock time
+        if (pos != raw.size()) return std::string();
+        TBytes stripped(raw.begin(), raw.begin() + 4);
+        stripped.insert(stripped.end(), raw.begin() + static_cast<std::ptrdiff_t>(bodyStart),
+                        raw.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+        stripped.insert(stripped.end(), raw.end() - 4, raw.end());
+        return NewBytesToHex(ReverseBytes(SHA256Hash(SHA256Hash(stripped))));
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}

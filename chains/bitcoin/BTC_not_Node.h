@@ -130,6 +130,11 @@ std::vector<TBytes> CreateWitness(const TBytes& Signature, const TBytes& PublicK
 void InsertWitness(TRawTransaction& Tx, int InputIndex, const std::vector<TBytes>& WitnessElements);
 // BIP144 form: marker and flag and witnesses when any input has a witness element.
 TBytes SerializeTransaction(const TRawTransaction& Tx);
+// The txid of a serialised transaction given as hex (with or without witnesses), as the
+// explorer prints it: double SHA-256 of the serialisation without marker, flag and
+// witnesses, byte-reversed, 64 lower-case hex digits. Empty when the text is not exactly
+// one whole transaction.
+std::string TxIdOfRawTransactionHex(const std::string& hex);
 
 // CompactSize.
 TBytes EncodeVarInt(uint64_t Value);

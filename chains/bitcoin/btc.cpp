@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "chains/bitcoin/BTC_not_Node.h"
 #include "platform/Url.h"
 
 namespace {
@@ -157,12 +158,19 @@ std::vector<TTxO> TBtcExplorer::btc_listUnspent(const std::string& address) {
 }
 
 std::string TBtcExplorer::btc_sendRawTransaction(const std::string& signedTxStr) {
+    unconfirmedSendHash_.clear();
     zd::OrderedJson request;
     request["tx"] = signedTxStr;
     std::string answer;
-    if (!HTTPRequest("POST", PushUrl(), request.dump(), answer)) return "";
+    const bool ok = HTTPRequest("POST", PushUrl(), request.dump(), answer);
     std::optional<zd::Json> json = zd::JsonParse(answer);
-    if (!json) return "";
-    std::string hash = zd::JsonGet(*json, "tx.hash", "");
-    return IsTxHash(hash) ? hash : "";
+    std::string hash = ok && json ? zd::JsonGet(*json, "tx.hash", "") : "";
+    if (IsTxHash(hash)) return hash;
+    // The explorer's refusal: {"error": ...}, whatever the status.
+    const zd::Json* error = json && json->is_object() ? zd::JsonFind(*json, "error") : nullptr;
+    if (error != nullptr && !error->is_null()) return "";
+    // The push went out and nothing refused it: the transaction may be on its way, so its
+    // own txid is kept for a status check.
+    unconfirmedSendHash_ = TxIdOfRawTransactionHex(signedTxStr);
+    return "";
 }

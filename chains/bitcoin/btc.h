@@ -83,6 +83,11 @@ public:
     // The hash the explorer gives for the pushed transaction ("tx.hash", 64 hex
     // digits), or "" on any failure, including an answer without such a hash.
     std::string btc_sendRawTransaction(const std::string& signedTxStr);
+    // After btc_sendRawTransaction gave "": the transaction's own txid when the push went
+    // out and nothing refused it (no answer, a dropped connection, an error status or an
+    // answer without the explorer's {"error": ...}), so that it may still have reached the
+    // network; empty otherwise. Each push clears it first.
+    const std::string& UnconfirmedSendHash() const { return unconfirmedSendHash_; }
 
     // Request URLs (they carry the token: never log them).
     std::string BalanceUrl(const std::string& address) const;
@@ -95,6 +100,7 @@ private:
 
     zd::HttpClient& http_;
     TBtcExplorerConfig config_;
+    std::string unconfirmedSendHash_;
 };
 
 // Reads one page of the unspent-output listing into list (each accepted element is put

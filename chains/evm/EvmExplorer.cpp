@@ -7,6 +7,7 @@
 
 #include "chains/evm/BigAmount.h"
 #include "chains/evm/evm.types.h"
+#include "chains/evm/evm.utils.h"
 #include "platform/Hex.h"
 #include "platform/Settings.h"
 #include "platform/Url.h"
@@ -42,6 +43,24 @@ TExplorerConfig BscExplorerConfigFromSettings() {
 bool IsTransactionHash(const std::string& text) {
     if (text.size() != 66 || text.compare(0, 2, "0x") != 0) return false;
     return std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigitValue(c) >= 0; });
+}
+
+std::string TransactionHashOf(const std::string& signedTxStr) {
+    try {
+        if (signedTxStr.size() <= 2 || !isHex(signedTxStr)) return std::string();
+        return "0x" + NewBytesToHex(sha3(fromHex(signedTxStr)));
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+bool IsSendRefusal(const std::string& answer) {
+    std::optional<zd::Json> json = zd::JsonParse(answer);
+    if (!json || !json->is_object()) return false;
+    const zd::Json* error = zd::JsonFind(*json, "error");
+    if (error != nullptr && !error->is_null()) return true;
+    const zd::Json* status = zd::JsonFind(*json, "status");
+    return status != nullptr && ((status->is_string() && *status == "0") || (status->is_number() && *status == 0));
 }
 
 bool Starts0x(const std::string& text) { return text.compare(0, 2, "0x") == 0; }
@@ -114,12 +133,28 @@ double TEvmExplorer::balanceOfToken(const std::string& contractAddress, const st
     return balance;
 }
 
-std::string TEvmExplorer::sendRawTransaction(const std::string& signedTxStr) {
-    std::optional<zd::Json> answer =
-        Query({{"module", "proxy"}, {"action", "eth_sendRawTransaction"}, {"hex", signedTxStr}});
-    if (!answer) return std::string();
-    std::string hash = zd::JsonGet(*answer, "result", "");
-    return IsTransactionHash(hash) ? hash : std::string();
+std::string TEvmExplorer::sendRawTransaction(const std::string& signedTxStr, TSendOutcome* outcome) {
+    FUnconfirmedSendHash.clear();
+    std::string text;
+    const bool ok =
+        HTTPRequest("GET", QueryUrl({{"module", "proxy"}, {"action", "eth_sendRawTransaction"}, {"hex", signedTxStr}}),
+                    std::string(), text);
+    std::optional<zd::Json> answer = ok ? zd::JsonParse(text) : std::nullopt;
+    std::string hash = answer ? zd::JsonGet(*answer, "result", "") : std::string();
+    if (IsTransactionHash(hash)) {
+        if (outcome) *outcome = TSendOutcome::Sent;
+        return hash;
+    }
+    if (IsSendRefusal(text)) {
+        if (outcome) *outcome = TSendOutcome::NotSent;
+        return std::string();
+    }
+    // The request was made and nothing refused it (no answer, a dropped connection, an
+    // error status or an answer that is neither acceptance nor refusal): the service may
+    // have passed the transaction on, so its own hash is kept for a status check.
+    FUnconfirmedSendHash = TransactionHashOf(signedTxStr);
+    if (outcome) *outcome = TSendOutcome::Unknown;
+    return std::string();
 }
 
 bool TEvmExplorer::getTxStatus(const std::string& txid) {

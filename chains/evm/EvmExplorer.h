@@ -58,8 +58,19 @@ std::string ReplaceText(std::string text, const std::string& from, const std::st
 enum class TSendOutcome {
     Sent,        // the service accepted the transaction; the hash was returned
     ZeroAmount,  // the amount converts to 0 (or less) base units: nothing was built or sent
-    NotSent,     // anything else: bad address, no answer, lock busy, refused fee, ...
+    NotSent,     // nothing went out, or the service refused it: bad address, no answer to
+                 // the queries before the send, lock busy, refused fee, an error answer, ...
+    Unknown,     // the signed transaction went out and no refusal came back (no answer, a
+                 // dropped connection, an error status or an answer without the service's
+                 // error): it may have reached the network (see UnconfirmedSendHash)
 };
+
+// The transaction's own hash: "0x" + 64 lower-case hex digits of Keccak-256 of the signed
+// bytes, the form the receipt query takes; empty when the text is not hex.
+std::string TransactionHashOf(const std::string& signedTxStr);
+// True when an answer to a send carries the service's refusal: a JSON object with a
+// JSON-RPC "error" member, or the explorer's own error ("status" "0", its text in "result").
+bool IsSendRefusal(const std::string& answer);
 
 class TEvmExplorer {
 public:
@@ -92,7 +103,13 @@ public:
     double balanceOfToken(const std::string& contractAddress, const std::string& ownerAddress);
     // Sends the signed transaction text; the transaction hash, or empty on failure or when
     // the answer's "result" is not "0x" + 64 hex digits (a service's error text).
-    std::string sendRawTransaction(const std::string& signedTxStr);
+    // outcome: Sent, NotSent (refused by the service) or Unknown.
+    std::string sendRawTransaction(const std::string& signedTxStr, TSendOutcome* outcome = nullptr);
+    // The hash of the transaction the last send put out when its outcome is unknown (the
+    // request was made and no refusal came back: it may still have reached the network);
+    // empty otherwise. Every send clears it first, also one that sends nothing.
+    const std::string& UnconfirmedSendHash() const { return FUnconfirmedSendHash; }
+    void ClearUnconfirmedSendHash() { FUnconfirmedSendHash.clear(); }
     // True exactly when the receipt's "result.status" is "0x1".
     bool getTxStatus(const std::string& txid);
     // "result" of eth_getTransactionCount with the tag; empty when the address is refused,
@@ -108,6 +125,7 @@ public:
 private:
     zd::HttpClient& FHttp;
     TExplorerConfig FConfig;
+    std::string FUnconfirmedSendHash;
 };
 
 }  // namespace evm

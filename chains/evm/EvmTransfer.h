@@ -76,9 +76,11 @@ std::optional<TTransferFields> ReadTransferDescription(const std::string& rawTxS
 // Signs the description with sign(description) and sends the signed text through the
 // explorer; both texts are wiped afterwards (the description also when sign raises). The
 // hash, or empty when the description is empty, signing gave nothing or the send failed;
-// outcome Sent when a hash came.
+// outcome Sent when a hash came, Unknown when the send went out and nothing refused it
+// (the explorer's UnconfirmedSendHash then holds the transaction's hash).
 template <class Sign>
 std::string SignAndSend(TEvmExplorer& explorer, std::string description, Sign sign, TSendOutcome* outcome) {
+    explorer.ClearUnconfirmedSendHash();
     if (description.empty()) return std::string();
     std::string signedTx;
     try {
@@ -89,9 +91,8 @@ std::string SignAndSend(TEvmExplorer& explorer, std::string description, Sign si
     }
     ZeroString(description);
     if (signedTx.empty()) return std::string();
-    std::string hash = explorer.sendRawTransaction(signedTx);
+    std::string hash = explorer.sendRawTransaction(signedTx, outcome);
     ZeroString(signedTx);
-    if (!hash.empty()) SetOutcome(outcome, TSendOutcome::Sent);
     return hash;
 }
 

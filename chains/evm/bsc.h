@@ -59,7 +59,9 @@ public:
     std::string bsc_sendRawTransaction(const std::string& signedTxStr);
     bool bsc_getTxStatus(const std::string& txid);
 
-    // Describe, sign, send: the hash, or empty when nothing was sent.
+    // Describe, sign, send: the hash, or empty when none came back. After an empty result
+    // UnconfirmedSendHash() holds the transaction's hash when it went out and nothing
+    // refused it.
     std::string bsc_sendBNB(const std::string& senderAddress, const std::string& privateKey,
                             const std::string& receiverAddress, double amount, TSendOutcome* outcome = nullptr);
     std::string bsc_sendTokens(const std::string& contractAddress, const std::string& senderAddress,

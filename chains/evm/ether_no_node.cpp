@@ -154,6 +154,7 @@ template <class Build>
 std::string TEtherClient::SendLocked(const std::string& senderAddress, const std::string& privateKey,
                                      TSendOutcome* outcome, Build build) {
     SetOutcome(outcome, TSendOutcome::NotSent);
+    ClearUnconfirmedSendHash();
     std::unique_ptr<zd::NamedLock> lock = create_mutex(senderAddress);
     if (!lock) return std::string();
     try {

@@ -79,8 +79,9 @@ public:
     // True exactly when the receipt's status is "0x1".
     bool eth_getTxStatus(const std::string& txid);
 
-    // Lock, describe, sign, send; the hash, or empty when nothing was sent (also when the
-    // lock stays busy for SendLockTimeoutMs).
+    // Lock, describe, sign, send; the hash, or empty when none came back (also when the
+    // lock stays busy for SendLockTimeoutMs). After an empty result UnconfirmedSendHash()
+    // holds the transaction's hash when it went out and nothing refused it.
     std::string eth_sendEth(const std::string& senderAddress, const std::string& privateKey,
                             const std::string& receiverAddress, double amount, TSendOutcome* outcome = nullptr);
     std::string eth_sendTokens(const std::string& contractAddress, const std::string& senderAddress,

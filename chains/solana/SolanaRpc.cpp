@@ -103,30 +103,42 @@ bool TSolanaRpcClient::SendSolanaTransaction_3(const std::string& signedTx, std:
                                                std::string& UserMessage) {
     TxHash.clear();
     UserMessage.clear();
+    unconfirmedSendHash_.clear();
+    // The request was made and nothing refused it: the transaction may be on its way, so
+    // its own signature is kept for a status check.
+    auto unknown = [&] {
+        unconfirmedSendHash_ = FirstSignatureOfTransaction(signedTx);
+        return false;
+    };
+    bool posted = false;
     try {
         std::string answer;
-        if (!Post(SolanaSendRequestBody(signedTx), answer)) {
-            UserMessage = "HTTP request failed: " + answer;
-            return false;
-        }
+        const bool ok = Post(SolanaSendRequestBody(signedTx), answer);
+        posted = true;
         std::optional<zd::Json> json = ParseObject(answer);
-        if (!json) return false;
+        const zd::Json* error = json ? zd::JsonFind(*json, "error") : nullptr;
+        const bool refused = error != nullptr && !error->is_null() && !json->contains("result");
+        if (!ok) {
+            UserMessage = "HTTP request failed: " + answer;
+            return refused ? false : unknown();
+        }
+        if (!json) return unknown();
         if (json->contains("result")) {
             // Only a transaction signature counts as sent.
             std::optional<std::string> signature = zd::JsonGet<std::string>(*json, "result");
-            if (!signature || !IsTransactionSignature(*signature)) return false;
+            if (!signature || !IsTransactionSignature(*signature)) return unknown();
             TxHash = *signature;
             return true;
         }
-        const zd::Json* error = zd::JsonFind(*json, "error");
-        if (error != nullptr && error->is_object()) {
+        if (!refused) return unknown();
+        if (error->is_object()) {
             std::optional<std::string> message = zd::JsonGet<std::string>(*error, "message");
             if (message) UserMessage = "Error from server: " + *message;
         }
         return false;
     } catch (const std::exception&) {
         TxHash.clear();
-        return false;
+        return posted ? unknown() : false;
     }
 }
 

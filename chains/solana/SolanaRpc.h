@@ -56,6 +56,11 @@ public:
     // user must see, holds "HTTP request failed: " + the answer's body (status outside
     // 200..299 or no answer) or "Error from server: " + the RPC error's message.
     bool SendSolanaTransaction_3(const std::string& signedTx, std::string& TxHash, std::string& UserMessage);
+    // After SendSolanaTransaction_3 gave false: the transaction's own signature (Base58)
+    // when the request went out and nothing refused it (no answer, a dropped connection,
+    // an error status or an answer without a JSON-RPC "error"), so that it may still have
+    // reached the network; empty otherwise. Each send clears it first.
+    const std::string& UnconfirmedSendHash() const { return unconfirmedSendHash_; }
 
     // The balance in SOL ("result.value" lamports / 10^9); -1 on any failure (no answer,
     // a status outside 200..299, an answer that is not a JSON object, a missing or
@@ -71,4 +76,5 @@ private:
 
     zd::HttpClient& http_;
     TSolanaRpcConfig config_;
+    std::string unconfirmedSendHash_;
 };

@@ -13,6 +13,7 @@
 #include "chains/solana/Base58Utils.h"
 #include "chains/solana/SolanaStartup.h"
 #include "platform/Base58.h"
+#include "platform/Base64.h"
 
 namespace {
 
@@ -78,6 +79,23 @@ TBytes Base58ToBytes(const std::string& text) {
     std::optional<TBytes> bytes = zd::Base58Decode(text);
     if (!bytes) throw ESolanaError("Invalid Base58 character");
     return std::move(*bytes);
+}
+
+std::string FirstSignatureOfTransaction(const std::string& base64Transaction) {
+    std::optional<TBytes> bytes = zd::Base64Decode(base64Transaction);
+    if (!bytes) return std::string();
+    // compact-u16: seven bits a byte, at most three bytes.
+    size_t pos = 0;
+    unsigned count = 0;
+    for (int shift = 0; shift < 21; shift += 7) {
+        if (pos >= bytes->size()) return std::string();
+        const uint8_t b = (*bytes)[pos++];
+        count |= static_cast<unsigned>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) break;
+    }
+    if (count == 0 || bytes->size() - pos < kSolanaSignatureSize) return std::string();
+    const auto first = bytes->begin() + static_cast<std::ptrdiff_t>(pos);
+    return zd::Base58Encode(TBytes(first, first + kSolanaSignatureSize));
 }
 
 TBytes EncodeCompactU16_2(uint16_t value) {

@@ -77,5 +77,10 @@ TBytes CreateRawTransactionSolana3(const std::string& SenderAddress, const std::
 // bytes, and kSodiumUnavailableMessage when libsodium is unusable.
 TBytes SignRawTransactionSolana2(const TBytes& MessageBytes, const TBytes& PrivateKey);
 
+// The transaction's own id: the Base58 text of its first signature, read from the
+// Base64 text of a signed transaction (compact-u16 count of signatures, then the 64-byte
+// signatures). Empty when the text holds no signature.
+std::string FirstSignatureOfTransaction(const std::string& base64Transaction);
+
 // A copy of Length bytes at Data (empty for Length 0).
 TBytes PByteToTBytes(const uint8_t* Data, size_t Length);

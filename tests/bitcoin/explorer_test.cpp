@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "BitcoinTestSupport.h"
 #include "chains/bitcoin/btc.h"
+#include "tests/support/DroppingProxy.h"
 #include "tests/support/FakeHttpServer.h"
 
 namespace {
@@ -219,6 +221,46 @@ TEST_F(BtcExplorerTest, PushSendsTheTransactionAndReturnsTheHash) {
     for (const auto& failure : failures) {
         server.On("POST", ".*", failure);
         EXPECT_EQ(explorer.btc_sendRawTransaction("0200"), "");
+    }
+}
+
+// A push whose request went out and whose answer was lost may still have reached the
+// network: the explorer client keeps the transaction's own txid; a refusal keeps none.
+TEST_F(BtcExplorerTest, PushWithoutAnAnswerKeepsTheTxid) {
+    const std::string txid = btc_test::BitcoinlibTxId(btc_test::kBip143SignedTx);
+    ASSERT_EQ(txid.size(), 64u);
+    server.On("POST", "/v1/btc/main/txs/push", Json(R"({"tx":{"hash":")" + txid + R"("}})", 201));
+    server.On("GET", "/v1/btc/main/txs/.*", Json(R"({"block_hash":"00ab"})"));
+    DroppingProxy proxy(server.BaseUrl(), [](const DroppingProxy::Request& request) {
+        return request.target.rfind("/v1/btc/main/txs/push", 0) == 0;
+    });
+    TBtcExplorer viaProxy(http, TBtcExplorerConfig{proxy.BaseUrl(), kToken});
+    EXPECT_EQ(viaProxy.btc_sendRawTransaction(btc_test::kBip143SignedTx), "");
+    EXPECT_EQ(proxy.Dropped(), 1);
+    EXPECT_EQ(server.Requests().back().body, R"({"tx":")" + btc_test::kBip143SignedTx + "\"}");
+    EXPECT_EQ(viaProxy.UnconfirmedSendHash(), txid);
+    // The status check with it asks for exactly that txid.
+    EXPECT_TRUE(viaProxy.btc_isTxSuccess(viaProxy.UnconfirmedSendHash()));
+    EXPECT_EQ(server.Requests().back().path, "/v1/btc/main/txs/" + txid);
+
+    enum Outcome { Refused, Unknown, Accepted };
+    const struct {
+        FakeHttpServer::Handler handler;
+        Outcome outcome;
+    } cases[] = {
+        {Json(R"({"error":"Transaction already in the mempool"})", 400), Refused},
+        {FakeHttpServer::Status(502), Unknown},
+        {Json(R"({"error":"bad tx"})", 200), Refused},
+        {FakeHttpServer::Status(504, "<html>Gateway time-out</html>", "text/html"), Unknown},
+        {Json(R"({"tx":{}})", 201), Unknown},
+        {FakeHttpServer::Drop(3, 50), Unknown},
+        {Json(R"({"tx":{"hash":")" + txid + R"("}})", 201), Accepted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        server.On("POST", ".*", c.handler);
+        EXPECT_EQ(explorer.btc_sendRawTransaction(btc_test::kBip143SignedTx), c.outcome == Accepted ? txid : "");
+        EXPECT_EQ(explorer.UnconfirmedSendHash(), c.outcome == Unknown ? txid : "");
     }
 }
 

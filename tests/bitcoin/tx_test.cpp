@@ -30,12 +30,7 @@ const std::string kSigHash = "64f3b0f4dd2bb3aa1ce8566d220cc74dda9df97d8490cc81d8
 const std::string kSignature =
     "3044022047ac8e878352d3ebbde1c94ce3a10d057c24175747116f8288e5d794d12d482f0220217f36a485cae903c713331d877c1f6467"
     "7e3622ad4010726870540656fe9dcb01";
-const std::string kSigned =
-    "01000000000101db6b1b20aa0fd7b23880be2ecbd4a98130974cf4748fb66092ac4d3ceb1a5477010000001716001479091972186c449e"
-    "b1ded22b78e40d009bdf0089feffffff02b8b4eb0b000000001976a914a457b684d7f0d539a46a45bbc043f35b59d0d96388ac0008af2f"
-    "000000001976a914fd270b1ee6abcaea97fea7ad0402e8bd8ad6d77c88ac02473044022047ac8e878352d3ebbde1c94ce3a10d057c2417"
-    "5747116f8288e5d794d12d482f0220217f36a485cae903c713331d877c1f64677e3622ad4010726870540656fe9dcb012103ad1d8e8921"
-    "2f0b92c74d23bb710c00662ad1470198ac48c43f7d6f93a2a2687392040000";
+const std::string kSigned = kBip143SignedTx;
 
 TEST(BitcoinTx, Bip143P2shP2wpkhExample) {
     std::vector<TTxO> unspent = {{kPrevTxid, 1, "", 10.0}};
@@ -299,3 +294,16 @@ TEST(BitcoinTx, BuildingAndReadingFailures) {
 }
 
 }  // namespace
+
+// The txid the explorer prints, from the serialisation with or without witnesses,
+// against python3-bitcoinlib; anything but exactly one whole transaction gives "".
+TEST(BitcoinTx, TxIdOfRawTransaction) {
+    const std::string reference = BitcoinlibTxId(kSigned);
+    ASSERT_EQ(reference.size(), 64u);
+    EXPECT_EQ(TxIdOfRawTransactionHex(kSigned), reference);
+    EXPECT_EQ(TxIdOfRawTransactionHex(kUnsigned), BitcoinlibTxId(kUnsigned));
+    EXPECT_NE(TxIdOfRawTransactionHex(kUnsigned), reference);  // the input script counts
+    for (const std::string& bad : {kSigned.substr(0, kSigned.size() - 2), kSigned + "00", kSigned.substr(0, 150),
+                                   std::string("0100zz00"), std::string()})
+        EXPECT_EQ(TxIdOfRawTransactionHex(bad), "") << bad;
+}

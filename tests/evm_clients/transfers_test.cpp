@@ -4,6 +4,7 @@
 #include "ExplorerTestSupport.h"
 #include "chains/evm/bsc.h"
 #include "chains/evm/ether_no_node.h"
+#include "tests/support/DroppingProxy.h"
 
 using bsc::TBscClient;
 using ether_no_node::TEtherClient;
@@ -271,4 +272,82 @@ TEST_F(ExplorerTest, SigningReadsOnlyTheDescriptionsMembers) {
     std::string badTo = "{\"nonce\":\"0x1\",\"to\":\"0x12\",\"gasPrice\":\"0x10\",\"gas\":\"0x5208\"}";
     EXPECT_EQ(eth.eth_signTransaction(badTo, kSender, kKey), "");
     EXPECT_EQ(bnb.bsc_signTransaction_not_Node(badTo, kSender, kKey), "");
+}
+
+// A send whose request went out and whose answer was lost (connection closed without an
+// answer, time-out, an error status or an answer without the service's error) may still
+// have reached the network: the client keeps the transaction's own hash for a status
+// check. A refusal by the service, or nothing sent, keeps none.
+TEST_F(ExplorerTest, SendsWithoutAnAnswerKeepTheTransactionsHash) {
+    DroppingProxy proxy(fake.BaseUrl(), [](const DroppingProxy::Request& request) {
+        return request.target.find("action=eth_sendRawTransaction") != std::string::npos;
+    });
+    const evm::TExplorerConfig config{proxy.BaseUrl(), kApiKey};
+    TEtherClient eth(http, config);
+    TBscClient bnb(http, config);
+    TSendOutcome outcome = TSendOutcome::Sent;
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1, &outcome), "");
+    EXPECT_EQ(outcome, TSendOutcome::Unknown);
+    EXPECT_EQ(bnb.bsc_sendTokens(kContract, kSender, kKey, kReceiver, 1, &outcome), "");
+    EXPECT_EQ(outcome, TSendOutcome::Unknown);
+    EXPECT_EQ(proxy.Dropped(), 2);
+    ASSERT_EQ(fake.SentTransactions().size(), 2u);
+    const std::string ethHash = DecodeTransaction(fake.SentTransactions()[0])["hash"];
+    const std::string bnbHash = DecodeTransaction(fake.SentTransactions()[1])["hash"];
+    EXPECT_TRUE(evm::IsTransactionHash(ethHash)) << ethHash;
+    EXPECT_EQ(eth.UnconfirmedSendHash(), ethHash);
+    EXPECT_EQ(bnb.UnconfirmedSendHash(), bnbHash);
+    // The status check with it asks for exactly that hash.
+    fake.Clear();
+    eth.eth_getTxStatus(eth.UnconfirmedSendHash());
+    EXPECT_EQ(
+        fake.Targets(),
+        (std::vector<std::string>{Prefix() + "&module=proxy&action=eth_getTransactionReceipt&txhash=" + ethHash}));
+    // A send that sends nothing (a bad receiver) clears it.
+    EXPECT_EQ(eth.eth_sendEth(kSender, kKey, "0x12", 0.1, &outcome), "");
+    EXPECT_EQ(outcome, TSendOutcome::NotSent);
+    EXPECT_EQ(eth.UnconfirmedSendHash(), "");
+}
+
+TEST_F(ExplorerTest, SendAnswersThatNeitherAcceptNorRefuseAreUnknown) {
+    const std::string rpcError =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32000,\"message\":\"nonce too low\"}}";
+    const std::string accepted = "0x" + std::string(64, 'c');
+    struct {
+        const char* name;
+        FakeHttpServer::Handler handler;
+        TSendOutcome outcome;
+    } cases[] = {
+        {"502 without a body", FakeHttpServer::Status(502), TSendOutcome::Unknown},
+        {"RPC error", FakeHttpServer::Body(rpcError, "application/json"), TSendOutcome::NotSent},
+        {"503 with a page", FakeHttpServer::Status(503, "<html>Service unavailable</html>", "text/html"),
+         TSendOutcome::Unknown},
+        {"400 with an RPC error", FakeHttpServer::Status(400, rpcError, "application/json"), TSendOutcome::NotSent},
+        {"answer cut short", FakeHttpServer::Drop(3, 100), TSendOutcome::Unknown},
+        {"explorer error",
+         FakeHttpServer::Body(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})", "application/json"),
+         TSendOutcome::NotSent},
+        {"no hash in the answer",
+         FakeHttpServer::Body(R"({"jsonrpc":"2.0","id":1,"result":"0x12"})", "application/json"),
+         TSendOutcome::Unknown},
+        {"time-out", FakeHttpServer::Slow(std::chrono::milliseconds(1500), FakeHttpServer::Body("{}")),
+         TSendOutcome::Unknown},
+        {"accepted",
+         FakeHttpServer::Body(R"({"jsonrpc":"2.0","id":1,"result":")" + accepted + "\"}", "application/json"),
+         TSendOutcome::Sent},
+    };
+    TBscClient bnb(http, Config());
+    http.SetTimeoutMs(500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.On("eth_sendRawTransaction", c.handler);
+        fake.Clear();
+        TSendOutcome outcome = TSendOutcome::NotSent;
+        EXPECT_EQ(bnb.bsc_sendBNB(kSender, kKey, kReceiver, 0.1, &outcome),
+                  c.outcome == TSendOutcome::Sent ? accepted : "");
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_EQ(fake.SentTransactions().size(), 1u);
+        const std::string hash = DecodeTransaction(fake.SentTransactions()[0])["hash"];
+        EXPECT_EQ(bnb.UnconfirmedSendHash(), c.outcome == TSendOutcome::Unknown ? hash : "");
+    }
 }

@@ -2,6 +2,7 @@
 // checks member order and id types, and verifies the signature of a sent transaction.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "FakeSolanaRpc.h"
@@ -10,6 +11,7 @@
 #include "chains/solana/SolanaRpc.h"
 #include "chains/solana/solana2.h"
 #include "platform/Settings.h"
+#include "tests/support/DroppingProxy.h"
 #include "tests/support/ExpectThrows.h"
 
 namespace {
@@ -44,6 +46,22 @@ protected:
 };
 
 const char* kSignature = "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
+
+// The first signature of a Base64 transaction in Base58, by python3 (base64, python3-base58).
+std::string PythonFirstSignature(const std::string& base64Tx) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import base64, base58, sys; b = base64.b64decode(sys.argv[1]); "
+        "print(base58.b58encode(b[1:65]).decode(), end='')\" " +
+        base64Tx;
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
 
 }  // namespace
 
@@ -140,39 +158,73 @@ TEST_F(SolanaRpc, BlockhashFailuresRaiseWithTheirCause) {
                                "Error getting blockhash: HTTP request to Solana RPC failed");
 }
 
+// Every failed send gives false and the message to show; when the request went out and
+// nothing refused it (no JSON-RPC "error"), the transaction's own signature is kept as its
+// id, for a status check.
 TEST_F(SolanaRpc, SendFailuresGiveFalseAndTheMessageToShow) {
     const struct {
         int status;
         const char* body;
         const char* message;
+        bool unknown;
     } cases[] = {
-        {500, "internal failure", "HTTP request failed: internal failure"},
-        {503, "", "HTTP request failed: "},
+        {500, "internal failure", "HTTP request failed: internal failure", true},
+        {503, "", "HTTP request failed: ", true},
         {200, R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Blockhash not found"},"id":1})",
-         "Error from server: Blockhash not found"},
-        {200, R"({"jsonrpc":"2.0","error":{"code":-32002},"id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","result":"","id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","result":"not a signature","id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","result":"9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj","id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","result":12345,"id":1})", ""},
-        {200, R"({"jsonrpc":"2.0","id":1})", ""},
-        {200, R"("5VERv8NMvzbJ")", ""},
-        {200, "not json", ""},
+         "Error from server: Blockhash not found", false},
+        {500, R"({"jsonrpc":"2.0","error":{"code":-32005,"message":"Node is behind"},"id":1})",
+         R"(HTTP request failed: {"jsonrpc":"2.0","error":{"code":-32005,"message":"Node is behind"},"id":1})", false},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32002},"id":1})", "", false},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","result":"","id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","result":"not a signature","id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","result":"9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj","id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","result":12345,"id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","id":1})", "", true},
+        {200, R"("5VERv8NMvzbJ")", "", true},
+        {200, "not json", "", true},
     };
     TSolanaRpcClient client = Client();
     const std::string signedTx = SignedTransfer(1, FakeSolanaRpc::kBlockhash);
+    const std::string signature = PythonFirstSignature(signedTx);
+    ASSERT_EQ(Base58ToBytes(signature).size(), 64u);
     for (const auto& c : cases) {
         rpc.Answer("sendTransaction", c.status, c.body);
         std::string hash = "stale", message = "stale";
         EXPECT_FALSE(client.SendSolanaTransaction_3(signedTx, hash, message)) << c.body;
         EXPECT_EQ(hash, "") << c.body;
         EXPECT_EQ(message, c.message) << c.body;
+        EXPECT_EQ(client.UnconfirmedSendHash(), c.unknown ? signature : "") << c.body;
     }
     std::string hash = "stale", message;
-    EXPECT_FALSE(DeadClient().SendSolanaTransaction_3(signedTx, hash, message));
+    TSolanaRpcClient dead = DeadClient();
+    EXPECT_FALSE(dead.SendSolanaTransaction_3(signedTx, hash, message));
     EXPECT_EQ(hash, "");
     EXPECT_EQ(message, "HTTP request failed: ");
+    EXPECT_EQ(dead.UnconfirmedSendHash(), signature);
+}
+
+// The endpoint takes the transaction and the connection closes without an answer: the
+// transaction's signature is kept, and the status check asks for exactly it.
+TEST_F(SolanaRpc, SendWhoseAnswerIsLostKeepsTheSignature) {
+    DroppingProxy proxy(rpc.Server().BaseUrl(), [](const DroppingProxy::Request& request) {
+        return request.body.find("\"sendTransaction\"") != std::string::npos;
+    });
+    TSolanaRpcClient client(http, TSolanaRpcConfig{proxy.BaseUrl() + "/rpc"});
+    const std::string signedTx = SignedTransfer(7, FakeSolanaRpc::kBlockhash);
+    std::string hash = "stale", message;
+    EXPECT_FALSE(client.SendSolanaTransaction_3(signedTx, hash, message));
+    EXPECT_EQ(proxy.Dropped(), 1);
+    EXPECT_EQ(rpc.Transactions().size(), 1u);  // the endpoint took it
+    EXPECT_EQ(hash, "");
+    EXPECT_EQ(message, "HTTP request failed: ");
+    EXPECT_EQ(client.UnconfirmedSendHash(), PythonFirstSignature(signedTx));
+    client.GetSolanaTxStatusUsingAPISolana(client.UnconfirmedSendHash());
+    EXPECT_EQ(rpc.Bodies().back()["params"][0], PythonFirstSignature(signedTx));
+    // A sent transaction keeps none.
+    TSolanaRpcClient direct = Client();
+    EXPECT_TRUE(direct.SendSolanaTransaction_3(signedTx, hash, message));
+    EXPECT_EQ(direct.UnconfirmedSendHash(), "");
 }
 
 TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {

@@ -25,6 +25,8 @@ public:
     bool solanaSent = true;
     std::string signedBtc = "02000000aa";
     std::vector<std::string> pendingMessages;
+    std::string unknownHash;  // what each send leaves as its unconfirmed hash
+    std::string unconfirmed;  // what TakeUnconfirmedSendHash gives (and clears)
     // Arguments of the last send.
     std::string lastKey, lastSender, lastRecipient, lastContract, lastSignedText;
     double lastAmount = 0, lastFee = 0;
@@ -77,6 +79,7 @@ public:
         return it == balances.end() ? -1 : it->second;
     }
     std::string Hash(const std::string& name) {
+        unconfirmed = unknownHash;
         auto it = hashes.find(name);
         return it == hashes.end() ? std::string() : it->second;
     }
@@ -162,6 +165,7 @@ public:
         Hit("SendSolanaTransaction_3");
         lastSignedText = text;
         if (!solanaSent) {
+            unconfirmed = unknownHash;
             pendingMessages.push_back("HTTP request failed: ");
             return false;
         }
@@ -174,6 +178,11 @@ public:
     std::vector<std::string> TakeMessages() override {
         std::vector<std::string> out;
         out.swap(pendingMessages);
+        return out;
+    }
+    std::string TakeUnconfirmedSendHash() override {
+        std::string out;
+        out.swap(unconfirmed);
         return out;
     }
 };

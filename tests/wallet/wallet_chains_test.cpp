@@ -22,6 +22,7 @@
 #include "tests/evm_clients/FakeExplorer.h"
 #include "tests/solana/FakeSolanaRpc.h"
 #include "tests/support/BtcTxVerifier.h"
+#include "tests/support/DroppingProxy.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "wallet/AppChains.h"
@@ -281,4 +282,119 @@ TEST_F(WalletChainsTest, SolanaBalanceTransferAndStatus) {
     panel->Button3Click();
     EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
     EXPECT_EQ(S().Label7, "Amount:    0");
+}
+
+// Each chain's send reaches its service and the connection closes without an answer: the
+// panel shows the failure and the advice to check the status, the Transaction ID field
+// holds the transaction's own hash (equal to an independent computation), and "Check
+// status" asks the service for exactly that hash.
+TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
+    const std::vector<std::string> unknown = {
+        "Transaction failed.",
+        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
+        "again."};
+    auto isSend = [](const DroppingProxy::Request& request) {
+        return request.target.find("action=eth_sendRawTransaction") != std::string::npos ||
+               request.target.rfind("/v1/btc/main/txs/push", 0) == 0 ||
+               request.body.find("\"sendTransaction\"") != std::string::npos;
+    };
+    DroppingProxy btcProxy(btc->server.BaseUrl(), isSend), ethProxy(eth.BaseUrl(), isSend),
+        bscProxy(bsc.BaseUrl(), isSend), solProxy(sol.Server().BaseUrl(), isSend);
+    TWalletChainsConfig config;
+    config.Bitcoin = TBtcExplorerConfig{btcProxy.BaseUrl(), "t0ken"};
+    config.Ethereum = evm::TExplorerConfig{ethProxy.BaseUrl(), "ETHKEY"};
+    config.Bsc = evm::TExplorerConfig{bscProxy.BaseUrl(), "BSCKEY"};
+    config.Solana = TSolanaRpcConfig{solProxy.BaseUrl() + "/rpc"};
+    TWalletPanel wallet(host, MakeWalletChains(http, config));
+    wallet.SetTokenFolder(dir.path());
+    wallet.UpdatePanel4();
+    auto transfer = [&](const std::string& recipient, const std::string& amount, const std::string& fee = "") {
+        wallet.SetEdit5(recipient);
+        wallet.SetEdit6(amount);
+        if (!fee.empty()) wallet.SetEdit7(fee);
+        host.messages.clear();
+        wallet.Button6Click();
+    };
+    const std::string evmRecipient = "0x3535353535353535353535353535353535353535";
+
+    wallet.SelectNetwork(0);
+    wallet.Button3Click();
+    transfer("bc1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3qccfmv3", "0.003", "0.0002");
+    EXPECT_EQ(host.messages, unknown);
+    ASSERT_TRUE(zd::JsonGet(btc->verified, "ok", false)) << btc->verified.dump();
+    const std::string txid = btc->verified["txid"];  // python3-bitcoinlib
+    EXPECT_EQ(wallet.State().Edit8, txid);
+    wallet.ButtonCheckStatusClick();
+    EXPECT_EQ(btc->server.Requests().back().path, "/v1/btc/main/txs/" + txid);
+    EXPECT_EQ(wallet.State().StaticTextStatus, "Successful");
+
+    for (int item : {1, 3}) {
+        SCOPED_TRACE(item);
+        FakeExplorer& fake = item == 1 ? eth : bsc;
+        wallet.SelectNetwork(item);
+        wallet.Button3Click();
+        transfer(evmRecipient, "0.25");
+        EXPECT_EQ(host.messages, unknown);
+        ASSERT_FALSE(fake.SentTransactions().empty());
+        const zd::Json tx =
+            RunJson("/usr/bin/python3 " ZD_SOURCE_DIR "/tests/evm_clients/data/decode_tx.py " +
+                    fake.SentTransactions().back() + " " + GetModifyPrivateKey(kMaster, item == 1 ? "ETH" : "BNB"));
+        ASSERT_TRUE(tx.is_object());
+        EXPECT_EQ(tx["verified"], true);
+        const std::string hash = tx["hash"];  // pycryptodome's Keccak-256
+        EXPECT_EQ(wallet.State().Edit8, hash);
+        fake.Clear();
+        wallet.ButtonCheckStatusClick();
+        EXPECT_EQ(fake.Actions(), (std::vector<std::string>{"eth_getTransactionReceipt"}));
+        ASSERT_EQ(fake.Targets().size(), 1u);
+        EXPECT_NE(fake.Targets()[0].find("&txhash=" + hash), std::string::npos) << fake.Targets()[0];
+    }
+
+    wallet.SelectNetwork(2);
+    sol.SetBalance(2500000000u);
+    wallet.Button3Click();
+    transfer("4fYNw3dojWmQ4dXtSGE9epjRGy9pFSx62YypT7avPYvA", "1.5");
+    std::vector<std::string> solana = {"HTTP request failed: "};
+    solana.insert(solana.end(), unknown.begin(), unknown.end());
+    EXPECT_EQ(host.messages, solana);
+    ASSERT_EQ(sol.Transactions().size(), 1u);  // its signature verified by the fake
+    const TBytes sent = sol.Transactions()[0];
+    std::string hex;
+    for (uint8_t b : sent) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+    const std::string signature = RunText(
+        "/usr/bin/python3 -c \"import base58, sys; "
+        "print(base58.b58encode(bytes.fromhex(sys.argv[1])[1:65]).decode(), end='')\" " +
+        hex);
+    EXPECT_EQ(wallet.State().Edit8, signature);
+    wallet.ButtonCheckStatusClick();
+    EXPECT_EQ(sol.Bodies().back()["method"], "getTransaction");
+    EXPECT_EQ(sol.Bodies().back()["params"][0], signature);
+}
+
+// A refusal by the service stays "Transaction failed." with an empty Transaction ID; an
+// error status without the service's error is an unknown outcome.
+TEST_F(WalletChainsTest, RefusalsAndErrorStatusesOfASend) {
+    const std::string check =
+        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
+        "again.";
+    panel->SelectNetwork(1);
+    panel->Button3Click();
+    eth.Reply("eth_sendRawTransaction",
+              R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"insufficient funds"}})");
+    Transfer("0x3535353535353535353535353535353535353535", "0.25");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed."}));
+    EXPECT_EQ(S().Edit8, "");
+    eth.On("eth_sendRawTransaction", FakeHttpServer::Status(502, "<html>Bad gateway</html>", "text/html"));
+    Transfer("0x3535353535353535353535353535353535353535", "0.25");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed.", check}));
+    EXPECT_EQ(S().Edit8.size(), 66u);
+    panel->SelectNetwork(2);
+    sol.SetBalance(2500000000u);
+    panel->Button3Click();
+    sol.Answer("sendTransaction", 200,
+               R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Blockhash not found"},"id":1})");
+    Transfer("4fYNw3dojWmQ4dXtSGE9epjRGy9pFSx62YypT7avPYvA", "1.5");
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Error from server: Blockhash not found", "Transaction failed."}));
+    EXPECT_EQ(S().Edit8, "");
 }

@@ -619,6 +619,51 @@ TEST_F(WalletPanelTest, SolanaTransferLamportsAndFailure) {
     EXPECT_TRUE(On("Button6"));
 }
 
+// A send without a hash whose outcome is unknown: the field gets the transaction's own
+// hash, and after the send's messages one more says to check its status first.
+TEST_F(WalletPanelTest, UnknownOutcomeShowsTheTransactionsHash) {
+    const std::string check =
+        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
+        "again.";
+    Open(2);
+    ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
+    panel->SetEdit5("Recipient1111111111111111");
+    panel->SetEdit6("0.5");
+    chains->solanaSent = false;
+    chains->unknownHash = "5LocalSignature";
+    host.messages.clear();
+    panel->Button6Click();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"HTTP request failed: ", "Transaction failed.", check}));
+    EXPECT_EQ(S().Edit8, "5LocalSignature");
+    EXPECT_EQ(host.blocked, 0);
+    EXPECT_TRUE(On("Button6"));
+    EXPECT_TRUE(chains->unconfirmed.empty());
+
+    Open(1);
+    ShowBalance("eth_getAccoutBalance", 1);
+    panel->SetEdit5("0x3535353535353535353535353535353535353535");
+    panel->SetEdit6("0.1");
+    chains->unknownHash = "0x" + std::string(64, 'e');
+    host.messages.clear();
+    panel->Button6Click();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed.", check}));
+    EXPECT_EQ(S().Edit8, "0x" + std::string(64, 'e'));
+    // A hash left over from before the send is not shown for a send that sent nothing.
+    chains->unconfirmed = "stale";
+    chains->raising = "eth_sendEth";
+    host.messages.clear();
+    panel->Button6Click();
+    chains->raising.clear();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed.\neth_sendEth failed"}));
+    EXPECT_EQ(S().Edit8, "");
+    // A refused send keeps the failure alone, with an empty field.
+    chains->unknownHash.clear();
+    host.messages.clear();
+    panel->Button6Click();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed."}));
+    EXPECT_EQ(S().Edit8, "");
+}
+
 TEST_F(WalletPanelTest, StatusCheck) {
     struct Row {
         int item;

@@ -7,7 +7,8 @@ python3-rlp decodes the fields, pycryptodome's Keccak-256 hashes the signing pay
 python3-ecdsa recovers the sender's public key from r, s and the recovery id and checks
 the signature. Prints one JSON object: the fields (integers as decimal texts, byte fields
 as lower-case hex), "from" (the recovered sender), "keyAddress" (the address of the given
-private key), "lowS", "verified" and "canonical" (no integer field with leading zeros).
+private key), "lowS", "verified", "canonical" (no integer field with leading zeros) and
+"hash" (the transaction hash: "0x" + Keccak-256 of the signed bytes, lower-case hex).
 """
 import json
 import sys
@@ -73,6 +74,7 @@ def main():
         sig, digest, sigdecode=sigdecode_string)
     out["lowS"] = num(s) <= N // 2
     out["canonical"] = all(len(b) == 0 or b[0] != 0 for b in ints)
+    out["hash"] = "0x" + k256(raw).hex()
     print(json.dumps(out))
 
 
