@@ -223,9 +223,21 @@ public:
         Wait();
         throw std::runtime_error("time-out");
     }
+    // Seen by the window thread's probe while a call runs.
+    std::atomic<int> windowTicks{0};
+    // A slow service: at least 600 ms, and until the window thread has been seen turning
+    // eight times (at most 10 s), so that a loaded machine cannot make a responsive window
+    // look frozen.
     void Wait() {
         ++running;
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const int start = windowTicks;
+        const auto begin = std::chrono::steady_clock::now();
+        for (;;) {
+            const auto waited = std::chrono::steady_clock::now() - begin;
+            if (waited >= std::chrono::seconds(10)) break;
+            if (waited >= std::chrono::milliseconds(600) && windowTicks - start >= 8) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         --running;
     }
 };
@@ -250,6 +262,7 @@ TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (silent->running > 0) {
             ++ticks;
+            ++silent->windowTicks;
             disabledMeanwhile = disabledMeanwhile || !watched->isEnabled();
         }
     });
