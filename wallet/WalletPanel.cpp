@@ -5,6 +5,7 @@
 
 #include "app/core/ChainKey.h"
 #include "chains/evm/TokenFiles.h"
+#include "chains/solana/solana2.h"
 #include "crypto/ec/keygen/KeyGeneration.h"
 #include "platform/Base64.h"
 #include "platform/DataDir.h"
@@ -543,6 +544,11 @@ void TWalletPanel::Button6Click() {
     if (sender.size() < 10 || recipient.size() < 10 || amountText.empty()) return refuse(kFillIn);
     if (WalletAddress_.empty() || sender != WalletAddress_ || PubKey_.size() <= 2) return refuse(kNotOwnSender);
     if (!chains_->IsCorrectAddress(chain, recipient)) return refuse(kAddressNotCorrect);
+    // A Solana transfer lists sender, receiver and the System Program once each; the
+    // network refuses a message that lists a key twice. Base58 text of 32 bytes is unique,
+    // so comparing the texts compares the keys.
+    if (chain == kSolana && (recipient == sender || recipient == kSolanaSystemProgramId))
+        return refuse(kAddressNotCorrect);
 
     const std::string feeText = TrimField(state_.Edit7);
     if (chain == kEthereum && feeText.size() < 3) return refuse(kUnknownFee);
