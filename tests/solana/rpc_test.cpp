@@ -131,7 +131,8 @@ TEST_F(SolanaRpc, BlockhashFailuresRaiseWithTheirCause) {
         {200, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":"Node is behind: slot 5"}},"id":"1"})",
          "Error getting blockhash: Invalid blockhash in result"},
         {200,
-         R"({"jsonrpc":"2.0","result":{"value":{"blockhash":"EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1NN"}},"id":"1"})",
+         R"({"jsonrpc":"2.0","result":{"value":)"
+         R"({"blockhash":"EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1NN"}},"id":"1"})",
          "Error getting blockhash: Invalid blockhash in result"},
         {200, "[1,2]", "Error getting blockhash: The answer is not a JSON object"},
         {200, "<html>busy</html>", "Error getting blockhash: The answer is not a JSON object"},
