@@ -147,7 +147,7 @@ void TWalletPanel::SetEnabled(const std::string& name, bool enabled) { state_.En
 
 void TWalletPanel::Say(const std::string& text) {
     host_.StateChanged();
-    host_.Message(text);
+    host_.Message(ShownMessage(text));
 }
 
 void TWalletPanel::ShowChainMessages() {

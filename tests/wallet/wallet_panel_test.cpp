@@ -10,6 +10,7 @@
 #include "platform/MessagePump.h"
 #include "tests/support/TempDir.h"
 #include "wallet/WalletPanel.h"
+#include "wallet/WalletText.h"
 
 using namespace zd::wallet;
 
@@ -644,6 +645,22 @@ TEST_F(WalletPanelTest, SolanaLamportsRoundToNearestTiesToEven) {
         EXPECT_EQ(host.messages.back(), "Transaction completed") << c.amount;
         EXPECT_EQ(chains->lastLamports, c.lamports) << c.amount;
     }
+}
+
+// A service's text of megabytes (here an RPC error message) reaches the message box cut.
+TEST_F(WalletPanelTest, LongServiceMessagesAreShownCut) {
+    Open(2);
+    ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
+    panel->SetEdit5("Recipient1111111111111111");
+    panel->SetEdit6("0.1");
+    chains->solanaSent = false;
+    chains->pendingMessages.push_back("Error from server: " + std::string(4u << 20, 'z'));
+    host.messages.clear();
+    panel->Button6Click();
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages[0].size(), kMaxShownMessageBytes + 3);
+    EXPECT_EQ(host.messages[0].substr(0, 20), "Error from server: z");
+    EXPECT_EQ(host.messages.back(), "Transaction failed.");
 }
 
 // A Solana transfer to the wallet's own address or to the System Program would list one
