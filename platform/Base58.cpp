@@ -1,6 +1,7 @@
 #include "platform/Base58.h"
 
 #include <array>
+#include <cmath>
 
 namespace zd {
 
@@ -46,21 +47,45 @@ std::string Base58Encode(const TBytes& data) {
     return text;
 }
 
-std::optional<TBytes> Base58Decode(const std::string& text, char* badChar) {
+size_t Base58MaxTextLength(size_t bytes) {
+    // Each character carries log2(58) bits: ceil(8 * bytes / log2(58)) digits at most.
+    return static_cast<size_t>(std::ceil(static_cast<double>(bytes) * 8.0 / std::log2(58.0)));
+}
+
+bool IsBase58Alphabet(const std::string& text) {
     const auto& table = DigitTable();
+    for (char c : text)
+        if (table[static_cast<uint8_t>(c)] < 0) return false;
+    return true;
+}
+
+bool IsPlausibleBase58(const std::string& text, size_t bytes) {
+    return text.size() >= bytes && text.size() <= Base58MaxTextLength(bytes) && IsBase58Alphabet(text);
+}
+
+std::optional<TBytes> Base58Decode(const std::string& text, char* badChar, TBase58Error* error) {
+    const auto& table = DigitTable();
+    if (error) *error = TBase58Error::None;
+    // The alphabet first, so a bad character is reported as such whatever the length;
+    // then the length, before any quadratic work.
+    for (char c : text) {
+        if (table[static_cast<uint8_t>(c)] < 0) {
+            if (badChar) *badChar = c;
+            if (error) *error = TBase58Error::InvalidCharacter;
+            return std::nullopt;
+        }
+    }
+    if (text.size() > kBase58MaxDecodeLength) {
+        if (error) *error = TBase58Error::TooLong;
+        return std::nullopt;
+    }
     size_t ones = 0;
     while (ones < text.size() && text[ones] == '1') ++ones;
     // Little-endian bytes of the number: each digit multiplies them by 58.
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size());
     for (size_t i = ones; i < text.size(); ++i) {
-        int value = table[static_cast<uint8_t>(text[i])];
-        if (value < 0) {
-            if (badChar) *badChar = text[i];
-            ZeroBytes(bytes);
-            return std::nullopt;
-        }
-        unsigned carry = static_cast<unsigned>(value);
+        unsigned carry = static_cast<unsigned>(table[static_cast<uint8_t>(text[i])]);
         for (uint8_t& byte : bytes) {
             carry += static_cast<unsigned>(byte) * 58;
             byte = static_cast<uint8_t>(carry & 0xFF);

@@ -7,7 +7,16 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+bool IsHexDigits(std::string_view text, size_t minDigits, size_t maxDigits) {
+    if (text.size() < minDigits || text.size() > maxDigits) return false;
+    for (char c : text)
+        if (HexDigitValue(c) < 0) return false;
+    return true;
+}
+
 namespace {
+
+const char* const kHexTooLong = "Hex text too long";
 
 std::string BytesToHexWith(const TBytes& bytes, const char* digits) {
     std::string text;
@@ -26,6 +35,7 @@ std::string NewBytesToHex(const TBytes& bytes) { return BytesToHexWith(bytes, "0
 std::string BytesToHex(const TBytes& bytes) { return BytesToHexWith(bytes, "0123456789ABCDEF"); }
 
 TBytes NewHexToBytes(const std::string& text) {
+    if (text.size() > kHexMaxDecodeLength) throw EHexArgumentError(kHexTooLong);
     if (text.size() % 2 != 0) throw EHexArgumentError("Hex string has an odd length");
     TBytes bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -38,6 +48,7 @@ TBytes NewHexToBytes(const std::string& text) {
 }
 
 TBytes HexToBytes(const std::string& text) {
+    if (text.size() > kHexMaxDecodeLength) throw EHexConvertError(kHexTooLong);
     TBytes bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
         int high = HexDigitValue(text[2 * i]);

@@ -5,6 +5,7 @@
 
 #include "chains/evm/TokenFiles.h"
 #include "chains/key/ChainKey.h"
+#include "chains/solana/solana2.h"
 #include "keygen/KeyGeneration.h"
 #include "platform/Base64.h"
 #include "platform/DataDir.h"
@@ -152,7 +153,7 @@ void TWalletPanel::SetEnabled(const std::string& name, bool enabled) { state_.En
 
 void TWalletPanel::Say(const std::string& text) {
     host_.StateChanged();
-    host_.Message(text);
+    host_.Message(ShownMessage(text));
 }
 
 void TWalletPanel::ShowChainMessages() {
@@ -549,6 +550,11 @@ void TWalletPanel::Button6Click() {
     if (sender.size() < 10 || recipient.size() < 10 || amountText.empty()) return refuse(kFillIn);
     if (WalletAddress_.empty() || sender != WalletAddress_ || PubKey_.size() <= 2) return refuse(kNotOwnSender);
     if (!chains_->IsCorrectAddress(chain, recipient)) return refuse(kAddressNotCorrect);
+    // A Solana transfer lists sender, receiver and the System Program once each; the
+    // network refuses a message that lists a key twice. Base58 text of 32 bytes is unique,
+    // so comparing the texts compares the keys.
+    if (chain == kSolana && (recipient == sender || recipient == kSolanaSystemProgramId))
+        return refuse(kAddressNotCorrect);
 
     const std::string feeText = TrimField(state_.Edit7);
     if (chain == kEthereum && feeText.size() < 3) return refuse(kUnknownFee);

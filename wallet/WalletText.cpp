@@ -188,4 +188,12 @@ std::vector<std::string> SplitFields(const std::string& s) {
     return fields;
 }
 
+std::string ShownMessage(const std::string& text) {
+    if (text.size() <= kMaxShownMessageBytes) return text;
+    size_t cut = kMaxShownMessageBytes;
+    // Never end inside a character: step back over UTF-8 continuation bytes (10xxxxxx).
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
 }  // namespace zd::wallet

@@ -3,6 +3,7 @@
 // input rules of the transfer fields, and small text helpers of the token list.
 // The separator is passed in (the windows read it from the user's locale), so every
 // rule here is plain C++ and testable under any locale.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,5 +52,14 @@ std::string TrimField(const std::string& s);
 
 // s split at every "#" (an empty text gives one empty field).
 std::vector<std::string> SplitFields(const std::string& s);
+
+// Longest message text a message box is given. Messages may carry a service's text (an
+// RPC error message, an error status's body) of up to the 4 MiB answer cap, and laying
+// out a megabyte in a message box holds the window for tens of seconds.
+inline constexpr size_t kMaxShownMessageBytes = 1000;
+
+// text as shown: unchanged up to kMaxShownMessageBytes bytes; a longer text is cut at a
+// UTF-8 character boundary within that many bytes and "..." is appended.
+std::string ShownMessage(const std::string& text);
 
 }  // namespace zd::wallet

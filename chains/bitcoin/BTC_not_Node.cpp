@@ -332,11 +332,12 @@ std::string GetSignedBTCTransaction(TBtcExplorer& explorer, const std::string& S
     std::string privateKey = Lower(PrivKey);
     std::string result;
     try {
-        std::vector<TTxO> unspent = explorer.btc_listUnspent(SenderAddress);
+        TUnspentListing listing = TUnspentListing::Complete;
+        std::vector<TTxO> unspent = explorer.btc_listUnspent(SenderAddress, &listing);
         std::string rawTx = GetStrRawTransaction(SenderAddress, ReceiverAddress, AMount, Fee, unspent);
         if (rawTx.size() < 2) {
             ZeroString(privateKey);
-            show("Length(RawTxStrBTC) < 2");
+            show(listing == TUnspentListing::TooMany ? kBtcTooManyUnspentMessage : "Length(RawTxStrBTC) < 2");
             return "";
         }
         TRawTransaction tx = ParseRawTransaction(rawTx, unspent);

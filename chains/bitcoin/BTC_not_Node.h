@@ -95,7 +95,8 @@ using TBtcShowMessage = std::function<void(const std::string&)>;
 // The signed transfer as lower-case hex, or "" when nothing can be built. Lists the
 // sender's unspent outputs through explorer, selects, builds, signs every input as a
 // P2SH-P2WPKH spend of PrivKey and serialises. Shows "Length(RawTxStrBTC) < 2" when no
-// transaction can be built (no outputs, failed listing, too little money) and "Error
+// transaction can be built (no outputs, failed listing, too little money),
+// kBtcTooManyUnspentMessage when the listing was refused at its bounds, and "Error
 // GetSignedBTCTransaction" for any error on the way; invalid arguments give "" silently.
 // PubKey is 66 hex digits, with or without "0x".
 std::string GetSignedBTCTransaction(TBtcExplorer& explorer, const std::string& SenderAddress,

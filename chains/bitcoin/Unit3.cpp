@@ -82,7 +82,9 @@ std::string Base58Encode(const TBytes& Data) { return std::string(LeadingZeroCou
 
 TBytes Base58Decode(const std::string& AText) {
     char bad = 0;
-    std::optional<TBytes> bytes = zd::Base58Decode(AText, &bad);
+    zd::TBase58Error error = zd::TBase58Error::None;
+    std::optional<TBytes> bytes = zd::Base58Decode(AText, &bad, &error);
+    if (!bytes && error == zd::TBase58Error::TooLong) throw EBitcoinError("Base58 text too long");
     if (!bytes) throw EBitcoinError(std::string("Invalid Base58 character: ") + bad);
     return *bytes;
 }

@@ -39,5 +39,5 @@ std::string ToBase58(const TBytes& Data);
 // Zero bytes before the first non-zero byte (the length when all are zero).
 size_t LeadingZeroCount(const TBytes& Data);
 // The inverse of Base58Encode; EBitcoinError "Invalid Base58 character: <c>" for a
-// character outside the alphabet.
+// character outside the alphabet, "Base58 text too long" beyond zd::kBase58MaxDecodeLength.
 TBytes Base58Decode(const std::string& AText);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "chains/bitcoin/BTC_not_Node.h"
+#include "platform/Hex.h"
 #include "platform/Url.h"
 
 namespace {
@@ -41,10 +42,7 @@ T ReadMember(const zd::Json& object, const char* key, T defaultValue) {
     throw EBtcExplorerDataError(std::string("Bitcoin explorer answer: \"") + key + "\" has a value of the wrong kind");
 }
 
-bool IsTxHash(const std::string& text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
+bool IsTxHash(const std::string& text) { return IsHexDigits(text, 64, 64); }
 
 }  // namespace
 
@@ -100,61 +98,71 @@ bool TBtcExplorer::btc_isTxSuccess(const std::string& txHash) {
     std::optional<zd::Json> json = zd::JsonParse(answer);
     if (!json) return false;
     std::optional<std::string> blockHash = zd::JsonGet<std::string>(*json, "block_hash");
-    return blockHash && !blockHash->empty();
+    // A block hash is 64 hex digits: a longer text or other characters are not one.
+    return blockHash && IsHexDigits(*blockHash, 1, 64);
 }
 
-int ReadUnspentPage(const zd::Json& page, std::vector<TTxO>& list, int32_t& lastHeight) {
-    lastHeight = 0;
-    if (!page.is_object()) return 0;
+TUnspentPage ReadUnspentPage(const zd::Json& page, std::deque<TTxO>& list, size_t maxOutputs) {
+    TUnspentPage read;
+    if (!page.is_object()) return read;
     auto refs = page.find("txrefs");
-    if (refs == page.end() || !refs->is_array()) return 0;
-    std::vector<TTxO> taken;
+    if (refs == page.end() || !refs->is_array()) return read;
+    read.Entries = refs->size();
     for (const zd::Json& element : *refs) {
         if (!element.is_object()) continue;
-        lastHeight = ReadMember<int32_t>(element, "block_height", lastHeight);
+        read.LastHeight = ReadMember<int32_t>(element, "block_height", read.LastHeight);
         int32_t n = ReadMember<int32_t>(element, "tx_output_n", -1);
         bool spent = ReadMember<bool>(element, "spent", true);
         if (n < 0 || spent) continue;
         TTxO txo;
         txo.txid = ReadMember<std::string>(element, "tx_hash", "");
+        if (txo.txid.size() > kBtcMaxTxHashLength) {
+            read.Implausible = true;
+            return read;
+        }
+        if (list.size() >= maxOutputs) {
+            read.TooMany = true;
+            return read;
+        }
         txo.n = n;
         txo.value = SatoshiToBtc(ReadMember<int64_t>(element, "value", 0));
-        taken.push_back(std::move(txo));
+        list.push_back(std::move(txo));
     }
-    // Each accepted element goes to the front: the page's entries, last first, before
-    // everything collected so far.
-    list.insert(list.begin(), taken.rbegin(), taken.rend());
-    return static_cast<int>(taken.size());
+    return read;
 }
 
-std::vector<TTxO> TBtcExplorer::btc_listUnspent(const std::string& address) {
+std::vector<TTxO> TBtcExplorer::btc_listUnspent(const std::string& address, TUnspentListing* outcome) {
+    auto finish = [&](TUnspentListing how) {
+        if (outcome) *outcome = how;
+        return std::vector<TTxO>();
+    };
     const std::string firstUrl = UnspentUrl(address);
-    std::vector<TTxO> list;
+    // Entries in the explorer's order; a deque grows without moving what it holds.
+    std::deque<TTxO> collected;
     std::string answer;
-    if (!HTTPRequest("GET", firstUrl, "", answer)) return {};
-    std::optional<zd::Json> page = zd::JsonParse(answer);
-    if (!page) return {};
-    int32_t height = 0;
-    int added = ReadUnspentPage(*page, list, height);
-    bool hasMore = zd::JsonGet<bool>(*page, "hasMore", false);
-    int pages = 1;
-    // The first page has no "before" of its own: any height may follow it.
-    bool first = true;
+    int pages = 0;
     int32_t before = 0;
-    while (hasMore) {
-        // A page that adds nothing, or whose height does not go down, would only repeat
-        // itself; a page limit bounds the rest.
-        if (added == 0 || (!first && height >= before) || pages >= kBtcMaxUnspentPages) break;
-        before = height;
-        first = false;
-        if (!HTTPRequest("GET", firstUrl + "&before=" + std::to_string(before), "", answer)) return {};
-        page = zd::JsonParse(answer);
-        if (!page) return {};
-        added = ReadUnspentPage(*page, list, height);
-        hasMore = zd::JsonGet<bool>(*page, "hasMore", false);
+    for (;;) {
+        const bool first = pages == 0;
+        const std::string url = first ? firstUrl : firstUrl + "&before=" + std::to_string(before);
+        if (!HTTPRequest("GET", url, "", answer)) return finish(TUnspentListing::Failed);
+        std::optional<zd::Json> page = zd::JsonParse(answer);
+        answer.clear();
+        if (!page) return finish(TUnspentListing::Failed);
         ++pages;
+        const TUnspentPage read = ReadUnspentPage(*page, collected, kBtcMaxUnspentOutputs);
+        if (read.Implausible) return finish(TUnspentListing::Failed);
+        if (read.TooMany) return finish(TUnspentListing::TooMany);
+        if (!zd::JsonGet<bool>(*page, "hasMore", false)) break;
+        // A page without entries, or whose height does not go down (the first page has no
+        // "before" of its own), would only repeat itself: the listing ends with what came.
+        if (read.Entries == 0 || (!first && read.LastHeight >= before)) break;
+        if (pages >= kBtcMaxUnspentPages) return finish(TUnspentListing::TooMany);
+        before = read.LastHeight;
     }
-    return list;
+    if (outcome) *outcome = TUnspentListing::Complete;
+    // The list holds the entries in the reverse of the order the explorer gave them.
+    return std::vector<TTxO>(std::make_move_iterator(collected.rbegin()), std::make_move_iterator(collected.rend()));
 }
 
 std::string TBtcExplorer::btc_sendRawTransaction(const std::string& signedTxStr) {

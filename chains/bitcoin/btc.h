@@ -13,7 +13,9 @@
 // Failures of the network or the explorer show only as each operation's failure value
 // (-1, false, an empty list, an empty text). Answers that are JSON but hold a value of
 // the wrong kind ("balance" or "value" not a number) raise EBtcExplorerDataError.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,9 +29,25 @@ inline constexpr const char* kBtcExplorerTokenKey = "btc_explorer_token";
 inline constexpr const char* kDefaultBtcExplorerUrl = "https://api.blockcypher.com";
 inline constexpr const char* kDefaultBtcExplorerToken = "9f3c7e21b6d84a0fe5c29b7d13a6f08e";
 
-// Pages of unspent outputs read at most by one listing, so a faulty explorer that keeps
-// answering "hasMore" cannot hold the caller for ever.
+// Bounds of one unspent-output listing, far above any real wallet, so that a faulty
+// explorer that keeps answering "hasMore" cannot hold the caller for ever nor fill its
+// memory: pages read, and outputs listed.
 inline constexpr int kBtcMaxUnspentPages = 1000;
+inline constexpr size_t kBtcMaxUnspentOutputs = 100000;
+// Longest "tx_hash" an entry may carry (a transaction hash is 64 hex digits).
+inline constexpr size_t kBtcMaxTxHashLength = 64;
+
+// The message for a listing refused at one of its bounds (GetSignedBTCTransaction shows it).
+inline constexpr const char* kBtcTooManyUnspentMessage =
+    "The Bitcoin explorer listed more than 100000 unspent outputs or 1000 pages for this address, so the list "
+    "was refused. Check the explorer address in the settings (btc_explorer_url). Transaction not started.";
+
+// How an unspent-output listing ended.
+enum class TUnspentListing {
+    Complete,  // every page read, or paging stopped on an empty page or a height that did not go down
+    Failed,    // a page failed (no answer, an error status, not JSON, an implausible entry)
+    TooMany,   // more than kBtcMaxUnspentOutputs outputs, or more pages than kBtcMaxUnspentPages
+};
 
 // A JSON answer holding a value of the wrong kind where a number or Boolean is read.
 class EBtcExplorerDataError : public std::runtime_error {
@@ -70,15 +88,18 @@ public:
     // -1 when the request fails, the answer is not JSON or it has no "balance".
     int64_t btc_getAccoutBalanceSatoshi(const std::string& address);
 
-    // True when the explorer reports a non-empty "block_hash" for the transaction.
+    // True when the explorer reports a "block_hash" for the transaction: 1 to 64 hex
+    // digits (an empty, longer or other text is not a block hash).
     bool btc_isTxSuccess(const std::string& txHash);
 
     // All unspent outputs over all pages, in the reverse of the explorer's order; empty
     // when any page fails. Paging follows "hasMore" with "&before=" and the block height
-    // of the page's last element, and stops early (keeping what was collected) when a
-    // page adds no output, when the height does not go down, or after
-    // kBtcMaxUnspentPages pages.
-    std::vector<TTxO> btc_listUnspent(const std::string& address);
+    // of the page's last element. It stops, keeping what was collected, on a page with
+    // no entries at all or whose height does not go down (a page whose entries are all
+    // spent still goes on). Past a bound (kBtcMaxUnspentOutputs outputs, or a
+    // "hasMore" after kBtcMaxUnspentPages pages) the listing fails: empty, with
+    // TooMany in outcome. The outcome says how the listing ended when asked for.
+    std::vector<TTxO> btc_listUnspent(const std::string& address, TUnspentListing* outcome = nullptr);
 
     // The hash the explorer gives for the pushed transaction ("tx.hash", 64 hex
     // digits), or "" on any failure, including an answer without such a hash.
@@ -103,7 +124,16 @@ private:
     std::string unconfirmedSendHash_;
 };
 
-// Reads one page of the unspent-output listing into list (each accepted element is put
-// at the front) and returns how many were added. lastHeight is the "block_height" of the
-// page's last element (0 when no element had one). Exposed for tests.
-int ReadUnspentPage(const zd::Json& page, std::vector<TTxO>& list, int32_t& lastHeight);
+// What reading one page of the listing found.
+struct TUnspentPage {
+    size_t Entries = 0;        // elements of "txrefs", spent ones included
+    int32_t LastHeight = 0;    // "block_height" of the page's last element (0 when none had one)
+    bool Implausible = false;  // an entry's "tx_hash" is longer than a hash
+    bool TooMany = false;      // list would grow past maxOutputs
+};
+
+// Reads one page of the unspent-output listing, appending its accepted entries to list
+// in the explorer's order (the listing reverses the whole list once at the end). Stops
+// early, and says so, at an implausible entry or when list would exceed maxOutputs.
+// Exposed for tests.
+TUnspentPage ReadUnspentPage(const zd::Json& page, std::deque<TTxO>& list, size_t maxOutputs);

@@ -17,6 +17,8 @@ TBigAmount::TBigAmount() : FValue(TBigInteger::Zero()) {}
 TBigAmount::TBigAmount(const TBigInteger& value) : FValue(value.GetIsInitialized() ? value : TBigInteger::Zero()) {}
 
 TBigAmount TBigAmount::Parse(const std::string& text) {
+    if (text.size() > kMaxAmountTextLength)
+        throw EBigAmountConvertError("Integer text too long (" + std::to_string(text.size()) + " characters)");
     size_t pos = 0;
     bool negative = false;
     if (pos < text.size() && text[pos] == '-') {

@@ -7,7 +7,10 @@
 //   Parse(text)            decimal text, or hexadecimal text after a "0x", "0X" or "$"
 //                          prefix; an optional "-" comes first ("-0x10" is -16). No
 //                          blanks, no "+", at least one digit. Anything else raises
-//                          EBigAmountConvertError (the "conversion error" of callers).
+//                          EBigAmountConvertError (the "conversion error" of callers),
+//                          as does text longer than kMaxAmountTextLength (refused
+//                          before any conversion, whose cost grows with the square of
+//                          the length).
 //   FromDouble(value)      the integer of a double under the process-wide rounding mode
 //                          (below); exact for every finite double (1e30 gives
 //                          1000000000000000019884624838656). NaN and infinities raise
@@ -31,6 +34,7 @@
 // The Ethereum amount conversion switches the mode to Round for the rest of the process
 // (SetRoundingMode); nothing switches it back, except ResetRoundingModeForTests, which
 // exists only so that tests can start from the start-up state.
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -39,6 +43,10 @@
 #include "platform/Bytes.h"
 
 namespace evm {
+
+// Longest text Parse converts: far beyond any amount (a 256-bit value has 78 decimal
+// digits, and the largest double in wei about 320).
+inline constexpr size_t kMaxAmountTextLength = 1024;
 
 // Raised for text that is not a number and for doubles that are not finite.
 class EBigAmountConvertError : public std::invalid_argument {

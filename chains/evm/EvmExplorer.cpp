@@ -41,8 +41,7 @@ TExplorerConfig BscExplorerConfigFromSettings() {
 }
 
 bool IsTransactionHash(const std::string& text) {
-    if (text.size() != 66 || text.compare(0, 2, "0x") != 0) return false;
-    return std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigitValue(c) >= 0; });
+    return Starts0x(text) && IsHexDigits(std::string_view(text).substr(2), 64, 64);
 }
 
 std::string TransactionHashOf(const std::string& signedTxStr) {
@@ -62,6 +61,16 @@ bool IsSendRefusal(const std::string& answer) {
     const zd::Json* status = zd::JsonFind(*json, "status");
     return status != nullptr && ((status->is_string() && *status == "0") || (status->is_number() && *status == 0));
 }
+
+bool IsHexQuantity(const std::string& text) {
+    return Starts0x(text) && IsHexDigits(std::string_view(text).substr(2), 0, kMaxAmountHexDigits);
+}
+
+bool IsPlausibleQuantityField(const std::string& text) {
+    return Starts0x(text) ? IsHexQuantity(text) : text.size() <= 2 + kMaxAmountHexDigits;
+}
+
+bool IsPlausibleDecimalField(const std::string& text) { return text.size() <= 1 + kMaxAmountDecimalDigits; }
 
 bool Starts0x(const std::string& text) { return text.compare(0, 2, "0x") == 0; }
 
@@ -105,7 +114,7 @@ std::string TEvmExplorer::callContract(const std::string& contractAddress, const
 
 int TEvmExplorer::tokenDecimals(const std::string& contractAddress) {
     std::string answer = callContract(contractAddress, kDecimalsCall);
-    if (!Starts0x(answer)) return -1;
+    if (!IsHexQuantity(answer)) return -1;
     if (answer == "0x") return 0;
     try {
         TBigAmount count = TBigAmount::Parse(ReplaceText(answer, "0x", "$", false));
@@ -120,7 +129,7 @@ double TEvmExplorer::balanceOfToken(const std::string& contractAddress, const st
     double balance = -1;
     if (!isValidAddress(contractAddress) || !isValidAddress(ownerAddress)) return balance;
     std::string answer = callContract(contractAddress, kBalanceOfCall + ownerAddress.substr(2));
-    if (!Starts0x(answer)) return balance;
+    if (!IsHexQuantity(answer)) return balance;
     if (answer == "0x") return 0;
     int decimals = tokenDecimals(contractAddress);
     if (decimals < 0) return balance;
@@ -169,20 +178,24 @@ std::string TEvmExplorer::nonceQuery(const std::string& address, const std::stri
     std::optional<zd::Json> answer =
         Query({{"module", "proxy"}, {"action", "eth_getTransactionCount"}, {"tag", tag}, {"address", address}});
     if (!answer) return std::string();
-    return zd::JsonGet(*answer, "result", "-1");
+    std::string nonce = zd::JsonGet(*answer, "result", "-1");
+    return IsPlausibleQuantityField(nonce) ? nonce : std::string();
 }
 
 std::string TEvmExplorer::gasPriceQuery() {
     std::optional<zd::Json> answer = Query({{"module", "proxy"}, {"action", "eth_gasPrice"}});
     if (!answer) return std::string();
-    return zd::JsonGet(*answer, "result", "");
+    std::string price = zd::JsonGet(*answer, "result", "");
+    return IsPlausibleQuantityField(price) ? price : std::string();
 }
 
 std::optional<TBigAmount> TEvmExplorer::coinBalanceQuery(const std::string& address) {
     std::optional<zd::Json> answer =
         Query({{"module", "account"}, {"action", "balance"}, {"tag", "latest"}, {"address", address}});
     if (!answer) return std::nullopt;
-    return TBigAmount::Parse(zd::JsonGet(*answer, "result", "-1"));
+    std::string wei = zd::JsonGet(*answer, "result", "-1");
+    if (!IsPlausibleDecimalField(wei)) return std::nullopt;
+    return TBigAmount::Parse(wei);
 }
 
 }  // namespace evm

@@ -49,6 +49,21 @@ using TQueryParams = std::vector<std::pair<std::string, std::string>>;
 
 // True for "0x" followed by exactly 64 hex digits: the form of a transaction hash.
 bool IsTransactionHash(const std::string& text);
+
+// Plausible amount fields of a service answer, checked before anything parses them (the
+// conversion costs the square of the length). A 256-bit amount has at most 78 decimal
+// digits, or 64 hex digits after "0x".
+inline constexpr size_t kMaxAmountDecimalDigits = 78;
+inline constexpr size_t kMaxAmountHexDigits = 64;
+// "0x" followed by at most 64 hex digits (a nonce, a gas price, a contract's word).
+bool IsHexQuantity(const std::string& text);
+// A quantity field as the callers read it: a text beginning with "0x" must be a hex
+// quantity; any other text (a service's error message, which the callers refuse by its
+// missing "0x") must be no longer than a quantity could be. Anything else is implausible.
+bool IsPlausibleQuantityField(const std::string& text);
+// A decimal amount field (the coin balance): at most a sign and 78 characters. Its
+// alphabet is left to TBigAmount::Parse, which refuses a non-number before converting.
+bool IsPlausibleDecimalField(const std::string& text);
 // text begins with "0x" (lower-case x).
 bool Starts0x(const std::string& text);
 // Every occurrence of from replaced by to (or only the first).
@@ -95,11 +110,12 @@ public:
     // "result" of eth_call on the contract with the call data; empty on any failure (also
     // for a contract that is not "0x" + 40 hex digits).
     std::string callContract(const std::string& contractAddress, const std::string& data);
-    // The token's decimals (ERC-20 "decimals()"); -1 on failure. Counts above 255 (a
-    // uint8 in ERC-20) are refused as failures: they would make amounts unusable.
+    // The token's decimals (ERC-20 "decimals()"); -1 on failure, also for an answer that
+    // is not a hex quantity. Counts above 255 (a uint8 in ERC-20) are refused as
+    // failures: they would make amounts unusable.
     int tokenDecimals(const std::string& contractAddress);
-    // The owner's token balance in whole token units; -1 on failure, 0 when the contract
-    // answers "0x".
+    // The owner's token balance in whole token units; -1 on failure (also for an answer
+    // that is not a hex quantity), 0 when the contract answers "0x".
     double balanceOfToken(const std::string& contractAddress, const std::string& ownerAddress);
     // Sends the signed transaction text; the transaction hash, or empty on failure or when
     // the answer's "result" is not "0x" + 64 hex digits (a service's error text).
@@ -113,13 +129,16 @@ public:
     // True exactly when the receipt's "result.status" is "0x1".
     bool getTxStatus(const std::string& txid);
     // "result" of eth_getTransactionCount with the tag; empty when the address is refused,
-    // the request fails or the answer is not JSON; "-1" when the member is missing.
+    // the request fails, the answer is not JSON or the member is not a plausible quantity
+    // field; "-1" when the member is missing.
     std::string nonceQuery(const std::string& address, const std::string& tag);
-    // "result" of eth_gasPrice as sent; empty on failure or when missing.
+    // "result" of eth_gasPrice as sent; empty on failure, when missing or when it is not a
+    // plausible quantity field.
     std::string gasPriceQuery();
     // The coin balance in wei ("result" of the account balance query with the tag
-    // "latest"); nothing when the request fails or the answer is not JSON, -1 when the
-    // member is missing. A "result" that is not a number raises EBigAmountConvertError.
+    // "latest"); nothing when the request fails, the answer is not JSON or the member is
+    // longer than an amount can be; -1 when the member is missing. A "result" that is not
+    // a number raises EBigAmountConvertError.
     std::optional<TBigAmount> coinBalanceQuery(const std::string& address);
 
 private:

@@ -40,9 +40,10 @@ std::optional<zd::Json> ParseObject(const std::string& answer) {
     return json;
 }
 
-// A transaction signature: Base58 of 64 bytes.
+// A transaction signature: Base58 of 64 bytes. Length and alphabet are checked before
+// the (quadratic) decoding.
 bool IsTransactionSignature(const std::string& text) {
-    if (text.empty()) return false;
+    if (!zd::IsPlausibleBase58(text, kSolanaSignatureSize)) return false;
     std::optional<TBytes> bytes = zd::Base58Decode(text);
     return bytes && bytes->size() == kSolanaSignatureSize;
 }
@@ -93,6 +94,9 @@ std::string TSolanaRpcClient::GetRecentBlockhash() {
         if (result == nullptr) throw ESolanaError("Error: No result in response");
         std::optional<std::string> blockhash = zd::JsonGet<std::string>(*result, "value.blockhash");
         if (!blockhash) throw ESolanaError("No value.blockhash text in result");
+        // A blockhash is the Base58 text of 32 bytes; anything else is refused here, by
+        // its length and alphabet, before the transfer message decodes it.
+        if (!zd::IsPlausibleBase58(*blockhash, 32)) throw ESolanaError("Invalid blockhash in result");
         return *blockhash;
     } catch (const std::exception& error) {
         throw ESolanaError(std::string("Error getting blockhash: ") + error.what());
@@ -164,7 +168,8 @@ bool TSolanaRpcClient::GetSolanaTxStatusUsingAPISolana(const std::string& TxHash
         std::optional<zd::Json> json = ParseObject(answer);
         if (!json) return false;
         const zd::Json* result = zd::JsonFind(*json, "result");
-        if (result == nullptr || result->is_null()) return false;
+        // A transaction record is an object; anything else (null, a text) is not one.
+        if (result == nullptr || !result->is_object()) return false;
         // A transaction that the network executed and that failed is not a success.
         const zd::Json* err = zd::JsonFind(*result, "meta.err");
         return err == nullptr || err->is_null();

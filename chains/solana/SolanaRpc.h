@@ -47,7 +47,8 @@ public:
                       std::string& rawAnswer);
 
     // The Base58 text of "result.value.blockhash" of "getLatestBlockhash". Raises
-    // ESolanaError "Error getting blockhash: " + the cause on every failure.
+    // ESolanaError "Error getting blockhash: " + the cause on every failure, also for a
+    // blockhash whose length or characters cannot be those of 32 bytes in Base58.
     std::string GetRecentBlockhash();
 
     // "sendTransaction" of the Base64 text of a signed transaction. True with TxHash =
@@ -67,8 +68,9 @@ public:
     // non-integer or negative value), so that a failure is never shown as an empty account.
     double GetSolanaBalanceUsingAPISolana(const std::string& WalletAddress);
 
-    // True when "getTransaction" answers a non-null "result" whose "meta.err" is absent or
-    // null: the network knows the transaction and it did not fail. False otherwise.
+    // True when "getTransaction" answers a "result" object whose "meta.err" is absent or
+    // null: the network knows the transaction and it did not fail. False otherwise (also
+    // for a "result" that is not an object).
     bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash);
 
 private:

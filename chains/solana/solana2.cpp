@@ -25,8 +25,12 @@ std::string ExceptionClassName(const std::exception& error) {
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-// 32 decoded bytes of a Base58 text, or raises lengthMessage.
+// 32 decoded bytes of a Base58 text, or raises lengthMessage. A text too long for 32
+// bytes is refused by its length before it is decoded (after the alphabet, so that a bad
+// character keeps its own message).
 TBytes Decode32(const std::string& text, const char* lengthMessage) {
+    if (!zd::IsBase58Alphabet(text)) throw ESolanaError("Invalid Base58 character");
+    if (text.size() > zd::Base58MaxTextLength(32)) throw ESolanaError(lengthMessage);
     TBytes bytes = Base58ToBytes(text);
     if (bytes.size() != 32) throw ESolanaError(lengthMessage);
     return bytes;
@@ -76,8 +80,11 @@ std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& Str
 
 TBytes Base58ToBytes(const std::string& text) {
     if (text.empty()) throw ESolanaError("Empty Base58 text");
-    std::optional<TBytes> bytes = zd::Base58Decode(text);
-    if (!bytes) throw ESolanaError("Invalid Base58 character");
+    zd::TBase58Error error = zd::TBase58Error::None;
+    std::optional<TBytes> bytes = zd::Base58Decode(text, nullptr, &error);
+    if (!bytes) {
+        throw ESolanaError(error == zd::TBase58Error::TooLong ? "Base58 text too long" : "Invalid Base58 character");
+    }
     return std::move(*bytes);
 }
 
@@ -133,6 +140,10 @@ TBytes CreateRawTransactionSolana3(const std::string& SenderAddress, const std::
     TBytes to = Decode32(ReceiverAddress, "Invalid public key length");
     TBytes program = Decode32(kSolanaSystemProgramId, "Invalid public key length");
     TBytes blockhash = Decode32(RecentBlockhash, "Invalid blockhash length");
+    // Sender and receiver must be two keys besides the System Program: the message lists
+    // its three accounts once each, and the network refuses a message that lists a key
+    // twice.
+    if (to == from || to == program) throw ESolanaError(kSolanaAddressNotCorrect);
     TBytes data = CreateTransferInstruction_2(Amount);
 
     TBytes message = {0x01, 0x00, 0x01};

@@ -50,8 +50,13 @@ inline constexpr const char* kSolanaSystemProgramId = "1111111111111111111111111
 std::string GetPublicKeyAndAddressSolana(const TBytes& PrivKey, std::string& StrPublicKey, std::string& StrAddress,
                                          std::string& PrivKeySolana, TBytes& BytesPrivKeySolana);
 
+// Raised by CreateRawTransactionSolana3 for a transfer to the sender itself or to the
+// System Program.
+inline constexpr const char* kSolanaAddressNotCorrect = "Address not correct";
+
 // The bytes of a Base58 text. Raises ESolanaError "Invalid Base58 character" for a
-// character outside the alphabet and "Empty Base58 text" for "".
+// character outside the alphabet, "Empty Base58 text" for "" and "Base58 text too long"
+// for text beyond zd::kBase58MaxDecodeLength.
 TBytes Base58ToBytes(const std::string& text);
 
 // compact-u16: seven bits a byte, least significant group first, 0x80 on every byte but
@@ -67,7 +72,9 @@ TBytes CreateTransferInstruction_2(uint64_t Amount);
 // The 150-byte message that moves Amount lamports from SenderAddress to
 // ReceiverAddress. Raises ESolanaError "Invalid Base58 character" for a bad character
 // in any of the texts, "Invalid public key length" when an account key does not decode
-// to 32 bytes, "Invalid blockhash length" when the blockhash does not.
+// to 32 bytes, "Invalid blockhash length" when the blockhash does not (a text too long
+// for 32 bytes is refused by its length, without decoding it), and "Address not
+// correct" when the receiver is the sender or the System Program.
 TBytes CreateRawTransactionSolana3(const std::string& SenderAddress, const std::string& ReceiverAddress,
                                    uint64_t Amount, const std::string& RecentBlockhash);
 

@@ -163,8 +163,9 @@ TEST_F(BtcExplorerTest, AnyFailedPageEmptiesTheList) {
     EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty());
 }
 
-// A faulty explorer cannot keep the listing going: a page whose height does not go down,
-// a page that adds nothing, and an endless series of pages all end it, keeping what came.
+// A faulty explorer cannot keep the listing going: a page whose height does not go down
+// ends it, keeping what came (a page of spent entries alone does not); an endless series
+// of pages fails it at the page bound.
 TEST_F(BtcExplorerTest, PagingStopsOnAFaultyExplorer) {
     const std::string samePage =
         R"({"txrefs":[{"tx_hash":"s","tx_output_n":0,"value":1,"spent":false,"block_height":500}],"hasMore":true})";
@@ -187,7 +188,9 @@ TEST_F(BtcExplorerTest, PagingStopsOnAFaultyExplorer) {
     std::vector<TTxO> list = explorer.btc_listUnspent(kAddress);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].txid, "f");
-    EXPECT_EQ(server.RequestCount(), 2u);
+    // The page of spent entries at height 10 counts as progress; the next one repeats
+    // height 10 and ends the listing.
+    EXPECT_EQ(server.RequestCount(), 3u);
 
     server.ClearRequests();
     server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
@@ -196,8 +199,85 @@ TEST_F(BtcExplorerTest, PagingStopsOnAFaultyExplorer) {
                             std::to_string(before - 1) + R"(}],"hasMore":true})",
                         "application/json");
     });
-    EXPECT_EQ(explorer.btc_listUnspent(kAddress).size(), static_cast<size_t>(kBtcMaxUnspentPages));
+    TUnspentListing outcome = TUnspentListing::Complete;
+    EXPECT_TRUE(explorer.btc_listUnspent(kAddress, &outcome).empty());
+    EXPECT_EQ(outcome, TUnspentListing::TooMany);
     EXPECT_EQ(server.RequestCount(), static_cast<size_t>(kBtcMaxUnspentPages));
+}
+
+// Entries filtered out as spent are progress: a page holding only a spent entry does not
+// end the listing while "hasMore" holds and heights go down, so later outputs are found.
+TEST_F(BtcExplorerTest, APageOfSpentEntriesDoesNotEndTheListing) {
+    server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string before = req.has_param("before") ? req.get_param_value("before") : "";
+        std::string entry;
+        if (before.empty()) entry = R"({"tx_hash":"c1","tx_output_n":0,"value":5,"spent":false,"block_height":100})";
+        if (before == "100") entry = R"({"tx_hash":"c2","tx_output_n":0,"value":6,"spent":true,"block_height":90})";
+        if (before == "90") entry = R"({"tx_hash":"c3","tx_output_n":1,"value":7,"spent":false,"block_height":80})";
+        res.set_content(R"({"txrefs":[)" + entry + R"(],"hasMore":)" + (before == "90" ? "false" : "true") + "}",
+                        "application/json");
+    });
+    TUnspentListing outcome = TUnspentListing::Failed;
+    std::vector<TTxO> list = explorer.btc_listUnspent(kAddress, &outcome);
+    EXPECT_EQ(outcome, TUnspentListing::Complete);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].txid, "c3");
+    EXPECT_EQ(list[1].txid, "c1");
+    EXPECT_EQ(server.RequestCount(), 3u);
+    // A page without any entry ends it, keeping what came.
+    server.ClearRequests();
+    server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(
+            req.has_param("before")
+                ? R"({"txrefs":[],"hasMore":true})"
+                : R"({"txrefs":[{"tx_hash":"d","tx_output_n":0,"spent":false,"block_height":7}],"hasMore":true})",
+            "application/json");
+    });
+    EXPECT_EQ(explorer.btc_listUnspent(kAddress).size(), 1u);
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+// The listing is bounded in outputs too: pages that together hold more than
+// kBtcMaxUnspentOutputs outputs fail it, as any failed page does, and say why.
+TEST_F(BtcExplorerTest, MoreOutputsThanTheBoundFailTheListing) {
+    const size_t perPage = kBtcMaxUnspentOutputs / 2 + 1;
+    server.On("GET", ".*", [perPage](const httplib::Request& req, httplib::Response& res) {
+        const int height = req.has_param("before") ? std::stoi(req.get_param_value("before")) - 1 : 1000;
+        const std::string entry = R"({"tx_output_n":0,"spent":false,"block_height":)" + std::to_string(height) + "},";
+        std::string page = R"({"hasMore":true,"txrefs":[)";
+        page.reserve(page.size() + perPage * entry.size() + 2);
+        for (size_t i = 0; i < perPage; ++i) page += entry;
+        page.back() = ']';
+        res.set_content(page + "}", "application/json");
+    });
+    TUnspentListing outcome = TUnspentListing::Complete;
+    EXPECT_TRUE(explorer.btc_listUnspent(kAddress, &outcome).empty());
+    EXPECT_EQ(outcome, TUnspentListing::TooMany);
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+// A field that fills the whole answer cap gives each call its failure value at once.
+TEST_F(BtcExplorerTest, FieldsFillingTheAnswerCapGiveTheFailureValues) {
+    auto atCap = [](const std::string& head, char fill, const std::string& tail) {
+        return head + std::string(zd::kHttpJsonAnswerMaxBytes - head.size() - tail.size(), fill) + tail;
+    };
+    server.On("GET", ".*/balance", Json(atCap(R"({"balance":)", '9', "}")));
+    EXPECT_EQ(explorer.btc_getAccoutBalance(kAddress), -1);
+    EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
+    server.On("GET", ".*/txs/.*", Json(atCap(R"({"block_hash":")", 'a', R"("})")));
+    EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+    server.On("POST", ".*", Json(atCap(R"({"tx":{"hash":")", 'a', R"("}})"), 201));
+    EXPECT_EQ(explorer.btc_sendRawTransaction("0200"), "");
+    server.On("GET", "/v1/btc/main/addrs/" + kAddress,
+              Json(atCap(R"({"txrefs":[{"tx_output_n":0,"spent":false,"tx_hash":")", 'a', R"("}]})")));
+    TUnspentListing outcome = TUnspentListing::Complete;
+    EXPECT_TRUE(explorer.btc_listUnspent(kAddress, &outcome).empty());
+    EXPECT_EQ(outcome, TUnspentListing::Failed);
+    // The longest real hash still passes; one character more does not.
+    server.On("GET", ".*/txs/.*", Json(R"({"block_hash":")" + std::string(64, '0') + R"("})"));
+    EXPECT_TRUE(explorer.btc_isTxSuccess(kHash));
+    server.On("GET", ".*/txs/.*", Json(R"({"block_hash":")" + std::string(65, '0') + R"("})"));
+    EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
 }
 
 TEST_F(BtcExplorerTest, UnspentValueOfTheWrongKindRaises) {

@@ -153,6 +153,17 @@ TEST_F(BtcTransferTest, NothingToBuildShowsItsMessage) {
     });
     EXPECT_EQ(Sign(kReceiver, 0.001, 0.0001, "0x" + pub), "");
     EXPECT_EQ(messages, (std::vector<std::string>{"Length(RawTxStrBTC) < 2"}));
+
+    // A listing refused at its page bound says so, and what to check.
+    messages.clear();
+    server.On("GET", "/v1/btc/main/addrs/.*", [](const httplib::Request& req, httplib::Response& res) {
+        const long before = req.has_param("before") ? std::stol(req.get_param_value("before")) : 1000000;
+        res.set_content(R"({"txrefs":[{"tx_hash":"aa","tx_output_n":0,"value":900000,"spent":false,"block_height":)" +
+                            std::to_string(before - 1) + R"(}],"hasMore":true})",
+                        "application/json");
+    });
+    EXPECT_EQ(Sign(kReceiver, 0.001, 0.0001, "0x" + pub), "");
+    EXPECT_EQ(messages, (std::vector<std::string>{kBtcTooManyUnspentMessage}));
 }
 
 TEST_F(BtcTransferTest, ErrorsOnTheWayShowOneMessage) {

@@ -9,6 +9,7 @@
 #include "chains/evm/BigAmount.h"
 
 using evm::EBigAmountConvertError;
+using evm::kMaxAmountTextLength;
 using evm::TBigAmount;
 using evm::TRoundingMode;
 
@@ -62,6 +63,21 @@ TEST_F(Amount, RefusesTextThatIsNotANumber) {
          {"", "-", "0x", "$", "+1", " 1", "1 ", "12a", "0xfg", "1.5", "1e3", "Max rate limit reached"}) {
         EXPECT_THROW(P(bad), EBigAmountConvertError) << bad;
     }
+}
+
+// Conversion costs the square of the length: text far beyond any amount is refused first,
+// with a short message (not the text itself), and the longest accepted text still converts.
+TEST_F(Amount, RefusesTextFarBeyondAnyAmount) {
+    for (const std::string& text : {std::string(kMaxAmountTextLength + 1, '9'), "0x" + std::string(4u << 20, 'f')}) {
+        try {
+            P(text);
+            ADD_FAILURE() << "accepted " << text.size() << " characters";
+        } catch (const EBigAmountConvertError& error) {
+            EXPECT_LT(std::string(error.what()).size(), 80u);
+        }
+    }
+    EXPECT_EQ(P(std::string(kMaxAmountTextLength, '0')).ToString(), "0");
+    EXPECT_EQ(P("0x" + std::string(kMaxAmountTextLength - 2, 'f')).ToHex(), std::string(kMaxAmountTextLength - 2, 'F'));
 }
 
 TEST_F(Amount, InfiniteIsTwoToThe256MinusOne) {

@@ -329,3 +329,58 @@ TEST_F(ExplorerTest, SettingsGiveTheConfigurations) {
     zd::Settings::Instance().Remove("eth_explorer_url");
     zd::Settings::Instance().Remove("bsc_explorer_api_key");
 }
+
+// A field that fills the whole answer cap is refused by its length before anything parses
+// it: every read gives its failure value at once (parsing such fields took seconds to
+// minutes, and a 4 MiB balance read as infinity).
+TEST_F(ExplorerTest, FieldsFillingTheAnswerCapGiveTheFailureValues) {
+    // A JSON answer of exactly the cap whose only text is head, then the fill, then tail.
+    auto atCap = [](const std::string& head, char fill, const std::string& tail) {
+        return head + std::string(zd::kHttpJsonAnswerMaxBytes - head.size() - tail.size(), fill) + tail;
+    };
+    TEtherClient eth(http, Config());
+    TBscClient bnb(http, Config());
+    struct {
+        const char* action;
+        std::string body;
+    } answers[] = {
+        {"balance", atCap(R"({"status":"1","message":"OK","result":")", '9', R"("})")},
+        {"eth_getTransactionCount", atCap(R"({"result":"0x)", 'f', R"("})")},
+        {"eth_gasPrice", atCap(R"({"result":"0x1)", '0', R"("})")},
+        {"eth_call", atCap(R"({"result":"0x)", '0', R"(12"})")},
+        {"eth_sendRawTransaction", atCap(R"({"result":"0x)", 'a', R"("})")},
+        {"eth_getTransactionReceipt", atCap(R"({"result":{"status":"0x1)", ' ', R"("}})")},
+    };
+    for (const auto& a : answers) {
+        ASSERT_EQ(a.body.size(), zd::kHttpJsonAnswerMaxBytes);
+        fake.Reply(a.action, a.body);
+    }
+    EXPECT_EQ(eth.eth_getAccoutBalance(kSender), -1);
+    EXPECT_EQ(bnb.bsc_getAccoutBalance(kSender), -1);
+    EXPECT_EQ(eth.getNonceHexStr(kSender), "");
+    EXPECT_EQ(bnb.getNonceHexStr(kSender), "");
+    EXPECT_EQ(eth.gasPriceHexStr(), "");
+    EXPECT_EQ(bnb.gasPriceHexStr(), "");
+    EXPECT_EQ(eth.eth_gasPrice(), -1);
+    EXPECT_EQ(eth.tokenDecimals(kContract), -1);
+    EXPECT_EQ(eth.eth_balanceOfToken(kContract, kSender), -1);
+    EXPECT_EQ(bnb.bsc_balanceOfToken(kContract, kSender), -1);
+    EXPECT_EQ(eth.eth_sendRawTransaction("0x02AA"), "");
+    EXPECT_EQ(bnb.bsc_sendRawTransaction("0xAA"), "");
+    EXPECT_FALSE(eth.eth_getTxStatus(kHash));
+    EXPECT_FALSE(bnb.bsc_getTxStatus(kHash));
+
+    // A long text without "0x" is no nonce or gas price either; the longest real fields pass.
+    fake.Reply("eth_getTransactionCount", atCap(R"({"result":")", 'a', R"("})"));
+    EXPECT_EQ(eth.getNonceHexStr(kSender), "");
+    fake.Reply("eth_getTransactionCount", "{\"result\":\"0x" + std::string(64, 'f') + "\"}");
+    EXPECT_EQ(eth.getNonceHexStr(kSender), "0x" + std::string(64, 'f'));
+    fake.Reply("eth_getTransactionCount", "{\"result\":\"0x" + std::string(65, '0') + "\"}");
+    EXPECT_EQ(eth.getNonceHexStr(kSender), "");
+    fake.Reply("balance", "{\"result\":\"" + std::string(78, '9') + "\"}");
+    EXPECT_DOUBLE_EQ(eth.eth_getAccoutBalance(kSender), 1e78 * 1e-18);
+    fake.Reply("balance", "{\"result\":\"" + std::string(80, '9') + "\"}");
+    EXPECT_EQ(eth.eth_getAccoutBalance(kSender), -1);
+    fake.Reply("eth_call", "{\"result\":\"0x" + std::string(64, '0') + "12\"}");  // 33 bytes: not a word
+    EXPECT_EQ(eth.tokenDecimals(kContract), -1);
+}

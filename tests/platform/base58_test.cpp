@@ -51,4 +51,37 @@ TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
     EXPECT_EQ(bad, 'l');
 }
 
+// Decoding costs the square of the length: text beyond any real key, address or signature
+// is refused before any work, and a bad character is still reported as such.
+TEST(Base58, RefusesTextFarBeyondAnyRealUse) {
+    zd::TBase58Error error = zd::TBase58Error::TooLong;
+    EXPECT_TRUE(zd::Base58Decode(std::string(zd::kBase58MaxDecodeLength, 'z'), nullptr, &error).has_value());
+    EXPECT_EQ(error, zd::TBase58Error::None);
+    EXPECT_FALSE(zd::Base58Decode(std::string(4u << 20, 'z'), nullptr, &error).has_value());
+    EXPECT_EQ(error, zd::TBase58Error::TooLong);
+    char bad = 0;
+    EXPECT_FALSE(zd::Base58Decode(std::string(4u << 20, 'z') + "0", &bad, &error).has_value());
+    EXPECT_EQ(error, zd::TBase58Error::InvalidCharacter);
+    EXPECT_EQ(bad, '0');
+}
+
+// The plausible lengths of the text of n bytes are tight: n zero bytes give the shortest
+// text, n 0xFF bytes the longest.
+TEST(Base58, PlausibleTextOfNBytes) {
+    EXPECT_EQ(zd::Base58MaxTextLength(32), 44u);
+    EXPECT_EQ(zd::Base58MaxTextLength(64), 88u);
+    for (size_t n : {1u, 20u, 25u, 32u, 64u}) {
+        const std::string longest = zd::Base58Encode(TBytes(n, 0xFF));
+        const std::string shortest = zd::Base58Encode(TBytes(n, 0));
+        EXPECT_EQ(longest.size(), zd::Base58MaxTextLength(n)) << n;
+        EXPECT_EQ(shortest.size(), n) << n;
+        EXPECT_TRUE(zd::IsPlausibleBase58(longest, n)) << n;
+        EXPECT_TRUE(zd::IsPlausibleBase58(shortest, n)) << n;
+        EXPECT_FALSE(zd::IsPlausibleBase58(longest + "z", n)) << n;
+        EXPECT_FALSE(zd::IsPlausibleBase58(shortest.substr(1), n)) << n;
+    }
+    EXPECT_FALSE(zd::IsPlausibleBase58("EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1O", 32));  // "O"
+    EXPECT_FALSE(zd::IsPlausibleBase58(std::string(4u << 20, '2'), 32));
+}
+
 }  // namespace

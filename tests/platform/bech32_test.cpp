@@ -76,6 +76,28 @@ TEST(Bech32, ConvertBitsRefusesBadValuesAndPadding) {
     EXPECT_EQ(*zd::ConvertBits({0xFF}, 8, 5, true), (TBytes{31, 28}));
 }
 
+// Regrouping n zero 5-bit values into bytes leaves 5n mod 8 bits over. Up to 4 zero bits
+// are padding; 5 or more would have made another value, so they are "Invalid padding"
+// (BIP173 lists an address with zero padding of more than 4 bits as invalid).
+TEST(Bech32, LeftOverBitsOfFiveOrMoreAreInvalidPadding) {
+    const struct {
+        size_t values;
+        int leftOver;
+        bool valid;
+    } cases[] = {
+        {1, 5, false}, {2, 2, true},  {3, 7, false}, {4, 4, true},
+        {5, 1, true},  {6, 6, false}, {7, 3, true},  {8, 0, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(static_cast<int>(c.values * 5 % 8), c.leftOver);
+        zd::TConvertBitsError error = zd::TConvertBitsError::None;
+        auto bytes = zd::ConvertBits(TBytes(c.values, 0), 5, 8, false, &error);
+        EXPECT_EQ(bytes.has_value(), c.valid) << c.values << " values";
+        EXPECT_EQ(error, c.valid ? zd::TConvertBitsError::None : zd::TConvertBitsError::InvalidPadding) << c.values;
+        if (bytes) EXPECT_EQ(*bytes, TBytes(c.values * 5 / 8, 0)) << c.values;
+    }
+}
+
 TEST(Url, PercentEncodeKeepsOnlyUnreservedCharacters) {
     EXPECT_EQ(zd::PercentEncode("3JvL6Ymt8MVW-._~"), "3JvL6Ymt8MVW-._~");
     EXPECT_EQ(zd::PercentEncode("a/b?c=d&e f#%"), "a%2Fb%3Fc%3Dd%26e%20f%23%25");

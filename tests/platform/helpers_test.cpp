@@ -26,6 +26,42 @@ TEST(HexHelpersTest, NewHexToBytesRejectsOddLengthAndNonHex) {
     EXPECT_THROW(NewHexToBytes("0x"), EHexArgumentError);
 }
 
+TEST(HexHelpersTest, DecodersRefuseTextFarBeyondAnyRealUse) {
+    const std::string huge(kHexMaxDecodeLength + 2, '0');
+    try {
+        NewHexToBytes(huge);
+        ADD_FAILURE() << "NewHexToBytes accepted it";
+    } catch (const EHexArgumentError& error) {
+        EXPECT_STREQ(error.what(), "Hex text too long");
+    }
+    try {
+        HexToBytes(huge);
+        ADD_FAILURE() << "HexToBytes accepted it";
+    } catch (const EHexConvertError& error) {
+        EXPECT_STREQ(error.what(), "Hex text too long");
+    }
+    EXPECT_EQ(NewHexToBytes(std::string(kHexMaxDecodeLength, 'f')).size(), kHexMaxDecodeLength / 2);
+}
+
+TEST(HexHelpersTest, IsHexDigitsChecksLengthAndAlphabet) {
+    const struct {
+        std::string text;
+        size_t min, max;
+        bool ok;
+    } cases[] = {
+        {std::string(64, 'a'), 64, 64, true},
+        {std::string(63, 'a'), 64, 64, false},
+        {std::string(65, 'a'), 64, 64, false},
+        {"09afAF", 1, 64, true},
+        {"", 0, 64, true},
+        {"", 1, 64, false},
+        {"0x12", 0, 64, false},
+        {"12 ", 0, 64, false},
+        {std::string(4u << 20, 'f'), 0, 64, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsHexDigits(c.text, c.min, c.max), c.ok) << c.text.substr(0, 70);
+}
+
 TEST(ZeroStringTest, WipesInPlaceKeepsLengthAndLeavesCopiesAlone) {
     std::string key = "DEADBEEF";
     std::string copy = key;

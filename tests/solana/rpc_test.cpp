@@ -32,12 +32,12 @@ protected:
         return TSolanaRpcClient(http, TSolanaRpcConfig{url});
     }
 
-    // A signed transfer of lamports from a fixed key, in Base64.
+    // A signed transfer of lamports from a fixed key to another fixed account, in Base64.
     std::string SignedTransfer(uint64_t lamports, const std::string& blockhash) {
         std::string pub, address, secretText;
         TBytes secret;
         EXPECT_EQ(GetPublicKeyAndAddressSolana(TBytes(32, 0x42), pub, address, secretText, secret), "1");
-        TBytes message = CreateRawTransactionSolana3(address, kSolanaSystemProgramId, lamports, blockhash);
+        TBytes message = CreateRawTransactionSolana3(address, EncodeBase58(TBytes(32, 0x07)), lamports, blockhash);
         return OpenSslBase64(SignRawTransactionSolana2(message, secret));
     }
 
@@ -146,6 +146,12 @@ TEST_F(SolanaRpc, BlockhashFailuresRaiseWithTheirCause) {
          "Error getting blockhash: No value.blockhash text in result"},
         {200, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":7}},"id":"1"})",
          "Error getting blockhash: No value.blockhash text in result"},
+        {200, R"({"jsonrpc":"2.0","result":{"value":{"blockhash":"Node is behind: slot 5"}},"id":"1"})",
+         "Error getting blockhash: Invalid blockhash in result"},
+        {200,
+         R"({"jsonrpc":"2.0","result":{"value":)"
+         R"({"blockhash":"EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1NN"}},"id":"1"})",
+         "Error getting blockhash: Invalid blockhash in result"},
         {200, "[1,2]", "Error getting blockhash: The answer is not a JSON object"},
         {200, "<html>busy</html>", "Error getting blockhash: The answer is not a JSON object"},
     };
@@ -306,4 +312,36 @@ TEST_F(SolanaRpc, HttpRequest2MethodsAndStatus) {
     EXPECT_FALSE(client.HTTPRequest2("PUT", rpc.Server().BaseUrl() + "/created", "{}", answer));
     EXPECT_EQ(answer, "");
     EXPECT_EQ(rpc.Server().RequestCount(), before) << "another method sends nothing";
+}
+
+// A field that fills the whole answer cap is refused by its length before it is decoded:
+// every call gives its failure value at once (decoding such a signature or blockhash took
+// minutes and held the window).
+TEST_F(SolanaRpc, FieldsFillingTheAnswerCapGiveTheFailureValues) {
+    auto atCap = [](const std::string& head, char fill, const std::string& tail) {
+        return head + std::string(zd::kHttpJsonAnswerMaxBytes - head.size() - tail.size(), fill) + tail;
+    };
+    TSolanaRpcClient client = Client();
+    rpc.Answer("getLatestBlockhash", 200,
+               atCap(R"({"jsonrpc":"2.0","result":{"value":{"blockhash":")", 'z', R"("}},"id":"1"})"));
+    ExpectThrows<ESolanaError>([&] { client.GetRecentBlockhash(); },
+                               "Error getting blockhash: Invalid blockhash in result");
+    rpc.Answer("sendTransaction", 200, atCap(R"({"jsonrpc":"2.0","result":")", 'z', R"(","id":1})"));
+    std::string hash = "stale", message = "stale";
+    EXPECT_FALSE(client.SendSolanaTransaction_3("AQID", hash, message));
+    EXPECT_EQ(hash, "");
+    EXPECT_EQ(message, "");
+    rpc.Answer("getBalance", 200, atCap(R"({"jsonrpc":"2.0","result":{"value":)", '9', R"(},"id":1})"));
+    EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"), -1);
+    rpc.Answer("getTransaction", 200, atCap(R"({"jsonrpc":"2.0","result":")", 'z', R"(","id":1})"));
+    EXPECT_FALSE(client.GetSolanaTxStatusUsingAPISolana(kSignature));
+
+    // The longest real signature still passes: 88 characters of 64 0xFF bytes.
+    const std::string longest = EncodeBase58(TBytes(64, 0xFF));
+    ASSERT_EQ(longest.size(), 88u);
+    rpc.Answer("sendTransaction", 200, R"({"jsonrpc":"2.0","result":")" + longest + R"(","id":1})");
+    EXPECT_TRUE(client.SendSolanaTransaction_3("AQID", hash, message));
+    EXPECT_EQ(hash, longest);
+    rpc.Answer("sendTransaction", 200, R"({"jsonrpc":"2.0","result":")" + longest + R"(z","id":1})");
+    EXPECT_FALSE(client.SendSolanaTransaction_3("AQID", hash, message));
 }

@@ -94,6 +94,12 @@ TEST(SolanaTransfer, MessageRefusesBadKeysAndBlockhash) {
          "Invalid Base58 character"},
         {"0x12ab", kAddressB, kBlockhash, "Invalid Base58 character"},
         {kAddressA, std::string(kAddressB) + " ", kBlockhash, "Invalid Base58 character"},
+        // Text far too long for 32 bytes is refused by its length, without decoding it.
+        {kAddressA, kAddressB, std::string(4u << 20, 'z'), "Invalid blockhash length"},
+        {kAddressA, std::string(4u << 20, 'z'), kBlockhash, "Invalid public key length"},
+        // A transfer to the sender or to the System Program would list one key twice.
+        {kAddressA, kAddressA, kBlockhash, "Address not correct"},
+        {kAddressA, kSolanaSystemProgramId, kBlockhash, "Address not correct"},
     };
     for (const auto& c : cases) {
         ExpectThrows<ESolanaError>([&] { CreateRawTransactionSolana3(c.sender, c.receiver, 5, c.blockhash); },

@@ -10,6 +10,7 @@
 #include "platform/MessagePump.h"
 #include "tests/support/TempDir.h"
 #include "wallet/WalletPanel.h"
+#include "wallet/WalletText.h"
 
 using namespace zd::wallet;
 
@@ -662,6 +663,67 @@ TEST_F(WalletPanelTest, UnknownOutcomeShowsTheTransactionsHash) {
     panel->Button6Click();
     EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed."}));
     EXPECT_EQ(S().Edit8, "");
+}
+
+// Lamports are the amount times 10^9 rounded to nearest, ties to even: 0.3 SOL is 3e8
+// lamports (truncation gives 299999999); 2^-10 SOL is exactly 976562.5 lamports.
+TEST_F(WalletPanelTest, SolanaLamportsRoundToNearestTiesToEven) {
+    Open(2);
+    ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
+    panel->SetEdit5("Recipient1111111111111111");
+    chains->hashes["SendSolanaTransaction_3"] = "5Sig";
+    const struct {
+        const char* amount;
+        uint64_t lamports;
+    } cases[] = {
+        {"0.3", 300000000u},
+        {"0.1", 100000000u},
+        {"1.1", 1100000000u},
+        {"0.000000007", 7u},
+        {"0.0009765625", 976562u},
+        {"0.0029296875", 2929688u},
+        {"1.000000000499", 1000000000u},
+    };
+    for (const auto& c : cases) {
+        panel->SetEdit6(c.amount);
+        panel->Button6Click();
+        EXPECT_EQ(host.messages.back(), "Transaction completed") << c.amount;
+        EXPECT_EQ(chains->lastLamports, c.lamports) << c.amount;
+    }
+}
+
+// A service's text of megabytes (here an RPC error message) reaches the message box cut.
+TEST_F(WalletPanelTest, LongServiceMessagesAreShownCut) {
+    Open(2);
+    ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
+    panel->SetEdit5("Recipient1111111111111111");
+    panel->SetEdit6("0.1");
+    chains->solanaSent = false;
+    chains->pendingMessages.push_back("Error from server: " + std::string(4u << 20, 'z'));
+    host.messages.clear();
+    panel->Button6Click();
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages[0].size(), kMaxShownMessageBytes + 3);
+    EXPECT_EQ(host.messages[0].substr(0, 20), "Error from server: z");
+    EXPECT_EQ(host.messages.back(), "Transaction failed.");
+}
+
+// A Solana transfer to the wallet's own address or to the System Program would list one
+// key twice: refused as a bad address before anything is fetched or signed.
+TEST_F(WalletPanelTest, SolanaTransferToItselfOrTheSystemProgramIsRefused) {
+    Open(2);
+    ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
+    panel->SetEdit6("0.1");
+    for (const std::string& recipient : {S().Edit4, std::string("11111111111111111111111111111111")}) {
+        chains->calls.clear();
+        host.messages.clear();
+        panel->SetEdit5(recipient);
+        panel->Button6Click();
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"Address not correct"})) << recipient;
+        EXPECT_EQ(chains->Count("GetRecentBlockhash"), 0) << recipient;
+        EXPECT_EQ(host.blocked, 0);
+        EXPECT_TRUE(On("Button6"));
+    }
 }
 
 TEST_F(WalletPanelTest, StatusCheck) {

@@ -127,3 +127,23 @@ TEST(WalletText, AbbreviationAndFields) {
     EXPECT_EQ(SplitFields(""), (std::vector<std::string>{""}));
     EXPECT_EQ(TrimField(" \t x y \r\n"), "x y");
 }
+
+// A message box is never handed more than kMaxShownMessageBytes of text: a service's text
+// of megabytes is cut, never inside a UTF-8 character, and marked as cut.
+TEST(WalletText, ShownMessagesAreCutAtACharacterBoundary) {
+    const std::string e = "\xC3\xA9";  // "é", two bytes
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Transaction completed", "Transaction completed"},
+        {std::string(kMaxShownMessageBytes, 'a'), std::string(kMaxShownMessageBytes, 'a')},
+        {std::string(kMaxShownMessageBytes + 1, 'a'), std::string(kMaxShownMessageBytes, 'a') + "..."},
+        {"Error from server: " + std::string(4u << 20, 'z'),
+         "Error from server: " + std::string(kMaxShownMessageBytes - 19, 'z') + "..."},
+        // The two-byte character would straddle the cut: it goes whole.
+        {std::string(kMaxShownMessageBytes - 1, 'a') + e + "b", std::string(kMaxShownMessageBytes - 1, 'a') + "..."},
+        {std::string(kMaxShownMessageBytes - 2, 'a') + e + "b",
+         std::string(kMaxShownMessageBytes - 2, 'a') + e + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownMessage(c.text), c.shown) << c.text.substr(0, 40);
+}
