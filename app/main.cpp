@@ -12,6 +12,8 @@
 #include "platform/ProcessSignals.h"
 
 int main(int argc, char** argv) {
+    // First of all, before any key or token is in memory.
+    zd::DisableCoreDumps();
     zd::IgnoreFileSizeSignal();
     // Class start-ups, in this order, before the program's own: the secure random source,
     // the big integers and the word arithmetic (each of the last two makes its own

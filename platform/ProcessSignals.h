@@ -1,5 +1,5 @@
 #pragma once
-// Signal dispositions the application sets once at start-up.
+// Signal dispositions and process limits the application sets once at start-up.
 
 namespace zd {
 
@@ -7,5 +7,10 @@ namespace zd {
 // instead of ending the process with SIGXFSZ: a save reports it like any other write
 // error and removes its temporary file.
 void IgnoreFileSizeSignal();
+
+// Sets the core-file size limit (RLIMIT_CORE) to 0, soft and hard: a crash then writes no
+// image of the process, which holds private keys, passwords and service tokens, to the
+// working folder, and nothing in the process can raise the limit again.
+void DisableCoreDumps();
 
 }  // namespace zd

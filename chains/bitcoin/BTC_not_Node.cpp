@@ -273,11 +273,13 @@ TBytes ECDSASign(const TBytes& SigHash, const std::string& PrivateKeyHex) {
     signer.Init(true, privateKey);
     std::array<TBigInteger, 2> rs = signer.GenerateSignature(SigHash);
     const TBigInteger n = domain->GetN();
-    TBigInteger s = rs[1];
-    if (s.CompareTo(n.ShiftRight(1)) > 0) s = n.Subtract(s);
-    TBytes signature = DerEncodeSignature(rs[0], s);
+    TBytes signature = DerEncodeSignature(rs[0], LowS(rs[1], n));
     signature.push_back(static_cast<uint8_t>(kSighashAll));
     return signature;
+}
+
+TBigInteger LowS(const TBigInteger& s, const TBigInteger& n) {
+    return s.CompareTo(n.ShiftRight(1)) > 0 ? n.Subtract(s) : s;
 }
 
 // ---- serialising ----------------------------------------------------------------------------

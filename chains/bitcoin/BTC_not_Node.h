@@ -15,6 +15,7 @@
 
 #include "chains/bitcoin/Unit3.h"
 #include "chains/bitcoin/btc.h"
+#include "crypto/ec/bigint/BigInteger.h"
 #include "platform/Bytes.h"
 
 // ---- addresses to output scripts ----------------------------------------------------
@@ -119,8 +120,11 @@ double GetUTXOValue(const std::string& TxID, int32_t Vout, const std::vector<TTx
 
 // BIP143 signature hash (SIGHASH_ALL) of input index.
 TBytes PrepareSigningHash(const TRawTransaction& Tx, int index, const TBytes& ScriptCode, int64_t amount);
-// ECDSA over secp256k1 with a random nonce, s in the lower half, DER + 0x01.
+// ECDSA over secp256k1 with a random nonce, s in the lower half (LowS), DER + 0x01.
 TBytes ECDSASign(const TBytes& SigHash, const std::string& PrivateKeyHex);
+// s when it is low (s <= n >> 1, the half itself included), otherwise n - s: the one of
+// the two equivalent values that BIP62/BIP146 relay rules accept.
+TBigInteger LowS(const TBigInteger& s, const TBigInteger& n);
 // 76 a9 14 hash160(public key) 88 ac.
 TBytes CreateP2PKHScriptCode(const std::string& PubKeyWithoutPrefix);
 // "0014" + hash160(public key) as hex.

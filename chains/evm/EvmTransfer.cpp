@@ -27,6 +27,10 @@ std::string PadTo64(const std::string& digits) {
     return digits.size() >= 64 ? digits : std::string(64 - digits.size(), '0') + digits;
 }
 
+void RequireNonNegativeAmount(double value) {
+    if (value < 0) throw EBigAmountConvertError("A negative amount cannot be a contract call parameter");
+}
+
 std::string CoinTransferDescription(const std::string& senderAddress, const std::string& receiverAddress,
                                     const char* gasLimit, const std::string& gasPrice, const std::string& nonce,
                                     TChainIdMember chainId, const TBigAmount& wei) {

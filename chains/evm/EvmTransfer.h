@@ -22,6 +22,10 @@ inline void SetOutcome(TSendOutcome* outcome, TSendOutcome value) {
 // digits with zeros in front up to 64 characters (a longer text unchanged).
 std::string PadTo64(const std::string& digits);
 
+// Raises EBigAmountConvertError for an amount below zero: a contract call's amount is an
+// unsigned word, and the sign of a negative one would land inside the zero padding.
+void RequireNonNegativeAmount(double value);
+
 // The base units of a transfer amount by the chain's own conversion: nothing when the
 // conversion raises EBigAmountConvertError (outcome left as it is) or when the units are
 // not above 0 (outcome ZeroAmount: a transfer of nothing would only pay gas).

@@ -22,7 +22,11 @@ TTokenFileText ReadTokenFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return text;
     if (std::filesystem::is_directory(path, error)) throw EFileError("Cannot read file \"" + path.string() + "\".");
-    text.Lines = ReadTextFileLines(path, text.Encoding);
+    try {
+        text.Lines = ReadTextFileLines(path, text.Encoding, kMaxTokenFileBytes);
+    } catch (const EFileTooLargeError&) {
+        throw EFileTooLargeError(FileTooLargeMessage(path, "a token list", "4 MiB") + " Nothing was read.");
+    }
     return text;
 }
 

@@ -9,6 +9,7 @@
 // The file is read and written whole, CR LF after every line, in the encoding it was
 // read in (its byte-order mark is kept; a file without one, or a new file, is written
 // without one). Writes are atomic: a failed save leaves the old file as it was.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,8 +36,14 @@ struct TTokenFileText {
     TTextEncoding Encoding = TTextEncoding::Plain;
 };
 
+// The largest token list read: a line takes about 80 bytes, so this holds some 50000
+// tokens (25000 in UTF-16); a larger file, or a device without end, is no token list.
+inline constexpr size_t kMaxTokenFileBytes = 4u * 1024u * 1024u;
+
 // Reads the file; a missing file is an empty list (written later without a byte-order
-// mark). A file that exists but cannot be read (or is a folder) raises EFileError.
+// mark). A file that exists but cannot be read (or is a folder) raises EFileError; one
+// of more than kMaxTokenFileBytes raises EFileTooLargeError, naming the file, before
+// more than that has been read.
 TTokenFileText ReadTokenFile(const std::filesystem::path& path);
 // Writes the lines atomically in the text's encoding; EFileError on failure.
 void WriteTokenFile(const std::filesystem::path& path, const TTokenFileText& text);

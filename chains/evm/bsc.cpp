@@ -29,6 +29,7 @@ TBigAmount tokenAmountToUnits(double amount, int decimals) {
 }
 
 std::string parameterFromDouble(double value, int decimals) {
+    evm::RequireNonNegativeAmount(value);
     return evm::PadTo64(tokenAmountToUnits(value, decimals).ToHex());
 }
 

@@ -30,6 +30,7 @@ TBigAmount coinAmountToWei(double amount);
 // after each step), then converted in the mode in force.
 TBigAmount tokenAmountToUnits(double amount, int decimals);
 // 64 upper-case hex digits of tokenAmountToUnits, zeros in front (longer in full).
+// A negative value raises evm::EBigAmountConvertError.
 std::string parameterFromDouble(double value, int decimals);
 // "0x" followed by 40 hex digits.
 bool isCorrect_BSC_Address(const std::string& Addr);

@@ -30,6 +30,7 @@ TBigAmount doubleToBigint(double value, int decimals) {
 }
 
 std::string parameterFromDouble(double value, int decimals) {
+    evm::RequireNonNegativeAmount(value);
     return evm::PadTo64(doubleToBigint(value, decimals).ToHex());
 }
 

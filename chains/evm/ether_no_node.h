@@ -37,6 +37,7 @@ inline constexpr double kSecondTokenFeeGas = 46100;
 // evm::EBigAmountConvertError.
 TBigAmount doubleToBigint(double value, int decimals);
 // 64 upper-case hex digits of doubleToBigint, zeros in front (a longer number in full).
+// A negative value raises evm::EBigAmountConvertError.
 std::string parameterFromDouble(double value, int decimals);
 // "0x" followed by 40 hex digits (the "0x" in lower case).
 bool isCorrectEtherAddress(const std::string& Addr);

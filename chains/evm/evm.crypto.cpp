@@ -102,7 +102,7 @@ TECDsaSignature TECDsaSignerEx::GenerateSignature(TKeyType aKeyType, const TByte
 
     // The parity of R.y; replacing s by n - s negates R, which flips it.
     TBigInteger rec = p->GetAffineYCoord()->ToBigInteger().TestBit(0) ? TBigInteger::One() : TBigInteger::Zero();
-    if (s.CompareTo(n.ShiftRight(1)) > 0) rec = rec.Xor(TBigInteger::One());
+    if (!isLowS(aKeyType, s)) rec = rec.Xor(TBigInteger::One());
 
     return makeCanonical(aKeyType, TECDsaSignature{r, s, rec});
 }

@@ -86,8 +86,7 @@ std::vector<std::string> ReadKeyFileLines(const std::filesystem::path& path) {
     try {
         return ReadTextFileLines(path, kMaxKeyFileBytes);
     } catch (const EFileTooLargeError&) {
-        throw EKeyFileError("The file \"" + path.string() +
-                            "\" is too large to be a key file (more than 4 MiB; 999 keys take less than 1 MiB). "
-                            "Nothing was loaded.");
+        throw EKeyFileError(FileTooLargeMessage(path, "a key file", "4 MiB; 999 keys take less than 1 MiB") +
+                            " Nothing was loaded.");
     }
 }

@@ -51,11 +51,20 @@ std::string TrimBlanksAndControls(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-bool LoadSaltAndHash(std::string& Salt, std::string& StoredHash) {
+bool LoadSaltAndHash(std::string& Salt, std::string& StoredHash, std::string* Problem) {
     Salt.clear();
     StoredHash.clear();
+    if (Problem) Problem->clear();
     try {
-        std::vector<std::string> lines = ReadTextFileLines(PasswordFilePath());
+        std::vector<std::string> lines;
+        try {
+            lines = ReadTextFileLines(PasswordFilePath(), kMaxPasswordFileBytes);
+        } catch (const EFileTooLargeError&) {
+            if (Problem)
+                *Problem =
+                    FileTooLargeMessage(PasswordFilePath(), "the password file", "64 KiB") + " It cannot be read.";
+            return false;
+        }
         if (lines.size() < 2) return false;
         std::string salt = DeCryptSUnPack(TrimBlanksAndControls(lines[0]));
         std::string hash = DeCryptSUnPack(TrimBlanksAndControls(lines[1]));
@@ -73,9 +82,9 @@ bool LoadSaltAndHash(std::string& Salt, std::string& StoredHash) {
     }
 }
 
-bool VerifyPassword(const std::string& EnteredPassword) {
+bool VerifyPassword(const std::string& EnteredPassword, std::string* Problem) {
     std::string salt, stored;
-    if (!LoadSaltAndHash(salt, stored)) return false;
+    if (!LoadSaltAndHash(salt, stored, Problem)) return false;
     bool equal = false;
     // A file whose lines unscramble to nothing accepts no password.
     if (!stored.empty()) {

@@ -170,6 +170,10 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
     return lines;
 }
 
+std::string FileTooLargeMessage(const std::filesystem::path& path, const std::string& what, const std::string& limit) {
+    return "The file \"" + path.string() + "\" is too large to be " + what + " (more than " + limit + ").";
+}
+
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path) {
     TTextEncoding encoding;
     return ReadTextFileLines(path, encoding);

@@ -35,6 +35,10 @@ std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path);
 // most maxBytes + 1 bytes have been read.
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, size_t maxBytes);
 
+// The message for a file refused for its size, naming it:
+//   The file "<path>" is too large to be <what> (more than <limit>).
+std::string FileTooLargeMessage(const std::filesystem::path& path, const std::string& what, const std::string& limit);
+
 // The encoding a file was read in, so that it can be written back the same way:
 // no byte-order mark (UTF-8, the system's narrow code page), or UTF-8, UTF-16 LE or
 // UTF-16 BE each with its byte-order mark.

@@ -225,12 +225,15 @@ void TPassInputForm::ButtonOkClick() {
     WipeEdit(Edit1);  // the edit drops its copy; ours is then the only one
     std::string password = ToUtf8Wiped(text);
     ZeroQString(text);
-    bool ok = VerifyPassword(password);
+    std::string problem;
+    bool ok = VerifyPassword(password, &problem);
     ZeroString(password);
     if (ok) {
         accept();
         return;
     }
-    Show(QString::fromLatin1(kMsgInvalidPassword));
+    // A password file refused for its size is named, so that the user sees why no
+    // password is accepted.
+    Show(problem.empty() ? QString::fromLatin1(kMsgInvalidPassword) : QString::fromStdString(problem));
     Edit1->setFocus();
 }

@@ -69,6 +69,22 @@ TEST(BitcoinTx, Bip143P2shP2wpkhExample) {
     EXPECT_TRUE(lowS);
 }
 
+TEST(BitcoinTx, LowSBoundaryIsTheHalfOrderItself) {
+    // The order of secp256k1 (SEC 2); it is odd, so n - (n >> 1 + 1) = n >> 1.
+    const TBigInteger n = TBigInteger::Create("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141", 16);
+    const TBigInteger half = n.ShiftRight(1);
+    const TBigInteger above = half.Add(TBigInteger::One());
+    struct {
+        TBigInteger s, low;
+    } cases[] = {
+        {TBigInteger::One(), TBigInteger::One()},
+        {half, half},  // the half itself is low and stays
+        {above, half},
+        {n.Subtract(TBigInteger::One()), TBigInteger::One()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LowS(c.s, n), c.low) << c.s.ToString(16);
+}
+
 // Many signatures: each verifies under libsecp256k1, has s in the lower half, is the
 // minimal DER that libsecp256k1 itself writes, and no two are equal (random nonces).
 TEST(BitcoinTx, OwnSignaturesVerifyAndAreLowS) {

@@ -197,3 +197,29 @@ TEST(EthereumSigner, DeterministicLowSWithRecoveryId) {
     EXPECT_EQ(makeCanonical(TKeyType::SECP256K1, high).s, TBigInteger::One());
     EXPECT_EQ(TKeyTypeHelper::GetCurve(TKeyType::SECT283K1), nullptr);
 }
+
+TEST(EthereumSigner, LowSBoundaryIsTheHalfOrderItself) {
+    const TBigInteger n = curveOrder(TKeyType::SECP256K1);
+    const TBigInteger half = n.ShiftRight(1);
+    EXPECT_EQ(halfCurveOrder(TKeyType::SECP256K1), half);
+    struct {
+        TBigInteger s;
+        bool low;
+        TBigInteger canonical;
+    } cases[] = {
+        {TBigInteger::One(), true, TBigInteger::One()},
+        {half, true, half},
+        {half.Add(TBigInteger::One()), false, half},  // n is odd: n - (half + 1) = half
+        {n.Subtract(TBigInteger::One()), false, TBigInteger::One()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s.ToString(16));
+        EXPECT_EQ(isLowS(TKeyType::SECP256K1, c.s), c.low);
+        // Replacing s keeps r and leaves the recovery id to the signer.
+        TECDsaSignature canonical =
+            makeCanonical(TKeyType::SECP256K1, TECDsaSignature{TBigInteger::Two(), c.s, TBigInteger::One()});
+        EXPECT_EQ(canonical.s, c.canonical);
+        EXPECT_EQ(canonical.r, TBigInteger::Two());
+        EXPECT_EQ(canonical.rec, TBigInteger::One());
+    }
+}

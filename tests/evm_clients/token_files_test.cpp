@@ -105,6 +105,46 @@ TEST(TokenFiles, FailedWritesAndUnreadableFilesRaise) {
     EXPECT_THROW(ReadTokenFile(dir.path() / "dir.txt"), EFileError);
 }
 
+TEST(TokenFiles, ASaveWhoseRenameFailsRemovesItsTemporaryAndSaysSo) {
+    TempDir dir;
+    // A folder holding a file stands where the list goes: the temporary is written, the
+    // rename over the folder fails.
+    const auto path = dir.path() / "TokensERC20.txt";
+    std::filesystem::create_directory(path);
+    WriteRaw(path / "keep", "x");
+    try {
+        WriteTokenFile(path, TTokenFileText{{"1#A#B#0x0123456789"}, TTextEncoding::Utf8Bom});
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"" + path.string() + "\". ", 0), 0u)
+            << error.what();
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(ReadRaw(path / "keep"), "x");
+}
+
+TEST(TokenFiles, AFileAboveTheSizeLimitIsRefusedNamingIt) {
+    TempDir dir;
+    const auto path = dir.path() / "TokensBNB.txt";
+    const std::string line = "1#A#B#0x0123456789\r\n";
+    std::string content;
+    while (content.size() + line.size() <= kMaxTokenFileBytes) content += line;
+    content += std::string(kMaxTokenFileBytes - content.size(), '\n');
+    WriteRaw(path, content);
+    EXPECT_EQ(ReadTokenFile(path).Lines.front(), "1#A#B#0x0123456789");
+    WriteRaw(path, content + "\n");
+    for (const std::filesystem::path& file : {path, std::filesystem::path("/dev/zero")}) {
+        try {
+            ReadTokenFile(file);
+            ADD_FAILURE() << file;
+        } catch (const EFileTooLargeError& error) {
+            EXPECT_EQ(std::string(error.what()), "The file \"" + file.string() +
+                                                     "\" is too large to be a token list (more than 4 MiB). "
+                                                     "Nothing was read.");
+        }
+    }
+}
+
 TEST(TokenFiles, FieldsDisplayAndFlags) {
     EXPECT_EQ(SplitTokenFields("a##b#"), (Lines{"a", "", "b", ""}));
     EXPECT_EQ(SplitTokenFields(""), (Lines{""}));

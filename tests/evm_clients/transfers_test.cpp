@@ -62,6 +62,34 @@ TEST_F(ExplorerTest, BnbAmountsUseTheModeInForce) {
     EXPECT_THROW(bsc::coinAmountToWei(1e300), evm::EBigAmountConvertError);
 }
 
+TEST_F(ExplorerTest, BnbCoinAmountsAreDividedByTenToTheMinus18) {
+    // Amounts whose quotient in extended precision differs from their product by 10^18.
+    struct {
+        double amount;
+        const char* wei;
+    } cases[] = {
+        {48.3866447, "48386644700000002048"},  // the extended product gives ...699999993856
+        {128.0285, "128028500000000016384"},   // both products give ...500000000000000000
+    };
+    for (const auto& c : cases) EXPECT_EQ(bsc::coinAmountToWei(c.amount).ToString(), c.wei) << c.amount;
+}
+
+TEST_F(ExplorerTest, ContractCallAmountsRefuseNegativeValues) {
+    // A sign would land inside the zero padding ("000...0-2"): refused by both chains,
+    // even where the units would round to 0; a negative zero is zero.
+    struct {
+        double value;
+        int decimals;
+    } refused[] = {{-2, 0}, {-1.5, 6}, {-1e-30, 18}, {-1e60, 18}};
+    for (const auto& c : refused) {
+        EXPECT_THROW(ether_no_node::parameterFromDouble(c.value, c.decimals), evm::EBigAmountConvertError) << c.value;
+        EXPECT_THROW(bsc::parameterFromDouble(c.value, c.decimals), evm::EBigAmountConvertError) << c.value;
+    }
+    EXPECT_EQ(TBigAmount::GetRoundingMode(), TRoundingMode::Truncate);  // refused before any conversion
+    EXPECT_EQ(ether_no_node::parameterFromDouble(-0.0, 18), std::string(64, '0'));
+    EXPECT_EQ(bsc::parameterFromDouble(-0.0, 18), std::string(64, '0'));
+}
+
 TEST_F(ExplorerTest, TransferDescriptions) {
     TEtherClient eth(http, Config());
     TBscClient bnb(http, Config());

@@ -276,3 +276,17 @@ TEST_F(TokenWindow, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_TRUE(std::filesystem::is_directory(Erc20()));
     EXPECT_EQ(ReadRaw(inside), "x");
 }
+
+TEST_F(TokenWindow, AFileTooLargeToReadIsNamedAndNeverOverwritten) {
+    const std::string content = std::string("1#A#B#") + kUsdt + "\r\n" + std::string(kMaxTokenFileBytes, '\n');
+    WriteRaw(Bnb(), content);
+    Open(4);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].toStdString(), "The file \"" + Bnb().string() +
+                                                      "\" is too large to be a token list (more than 4 MiB). "
+                                                      "Nothing was read.");
+    EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
+    form->close();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(ReadRaw(Bnb()), content);
+}

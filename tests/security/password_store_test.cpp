@@ -95,6 +95,34 @@ TEST_F(PasswordStoreTest, DamagedFilesRejectEveryPassword) {
     EXPECT_TRUE(s.empty() && h.empty());
 }
 
+TEST_F(PasswordStoreTest, AFileAboveTheSizeLimitIsRefusedAndNamed) {
+    const std::string salt = "00112233445566778899aabbccddeeff", password = "Pa55word!";
+    const std::string twoLines = CryptSPack(salt) + "\r\n" + CryptSPack(PasswordHashText(salt, password)) + "\r\n";
+    // Padded with empty lines to exactly the limit the file still verifies; one byte
+    // more, or a device without end, is refused with a message naming it.
+    const std::string atLimit = twoLines + std::string(kMaxPasswordFileBytes - twoLines.size(), '\n');
+    WriteRaw(atLimit);
+    std::string problem = "stale";
+    EXPECT_TRUE(VerifyPassword(password, &problem));
+    EXPECT_EQ(problem, "");
+    const std::string expected = "The file \"" + PasswordFilePath().string() +
+                                 "\" is too large to be the password file (more than 64 KiB). It cannot be read.";
+    WriteRaw(atLimit + "\n");
+    EXPECT_FALSE(VerifyPassword(password, &problem));
+    EXPECT_EQ(problem, expected);
+    EXPECT_FALSE(VerifyPassword(password));  // without a place for the message, just refused
+    std::filesystem::remove(PasswordFilePath());
+    std::filesystem::create_symlink("/dev/zero", PasswordFilePath());
+    std::string s = "x", h = "y";
+    EXPECT_FALSE(LoadSaltAndHash(s, h, &problem));
+    EXPECT_TRUE(s.empty() && h.empty());
+    EXPECT_EQ(problem, expected);
+    // Other failures leave no message: the entry window says the password is wrong.
+    std::filesystem::remove(PasswordFilePath());
+    EXPECT_FALSE(VerifyPassword(password, &problem));
+    EXPECT_EQ(problem, "");
+}
+
 TEST(PasswordRules, OrderAndLengthsPerMode) {
     // ASCII classes stand in for the window's Unicode ones here; the windows' tests
     // cover non-ASCII letters.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -118,6 +120,53 @@ TEST(TextFile, AFailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // A folder that does not exist: an error, nothing created.
     EXPECT_THROW(WriteTextFileLines(dir.path() / "no" / "such.orv", {"x"}), EFileError);
+}
+
+TEST(TextFile, EachFailedStepOfASaveSaysWhatFailedAndLeavesNoTemporary) {
+    TempDir dir;
+    // A folder holding a file where the target goes: the rename fails.
+    const auto folder = dir.path() / "folder.orv";
+    std::filesystem::create_directory(folder);
+    WriteRaw(folder / "keep", "x");
+    // A plain file as a folder of the path: the temporary cannot be created.
+    const auto plain = dir.path() / "plain";
+    WriteRaw(plain, "plain");
+    // A file-size limit: writing the temporary fails half-way (for root too).
+    const auto limited = dir.path() / "limited.orv";
+    WriteRaw(limited, "old content\r\n");
+    struct {
+        std::filesystem::path path;
+        std::string message;
+        bool sizeLimit;
+    } cases[] = {
+        {folder, "Cannot create file \"" + folder.string() + "\". " + std::strerror(EISDIR), false},
+        {plain / "keys.orv", "Cannot create file \"" + (plain / "keys.orv").string() + "\". " + std::strerror(ENOTDIR),
+         false},
+        {limited, "Cannot write file \"" + limited.string() + "\". " + std::strerror(EFBIG), true},
+    };
+    for (const auto& c : cases) {
+        auto old = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (c.sizeLimit) {
+            rlimit small = saved;
+            small.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        std::string message;
+        try {
+            WriteTextFileLines(c.path, {std::string(1000, 'X')});
+        } catch (const EFileError& error) {
+            message = error.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old);
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder.orv", "limited.orv", "plain"}));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"keep"});
+    EXPECT_EQ(ReadRaw(limited), "old content\r\n");
+    EXPECT_EQ(ReadRaw(plain), "plain");
 }
 
 TEST(TextFile, TemporariesOfAnInterruptedSaveAreRemovedByTheNextSave) {

@@ -189,6 +189,23 @@ TEST_F(SecurityWindowsTest, EntryWindowWithADamagedFileRejectsEveryPassword) {
     EXPECT_EQ(Texts(dialogs->messages), QStringList{"Invalid password. Try again."});
 }
 
+TEST_F(SecurityWindowsTest, EntryWindowNamesAPasswordFileTooLargeToRead) {
+    const std::string login = "Entry-Pass 77";
+    std::string salt = GenerateSalt(16);
+    SaveSaltAndHashToFile(salt, PasswordHashText(salt, login));
+    { std::ofstream(Home() / "H.dat", std::ios::binary | std::ios::app) << std::string(kMaxPasswordFileBytes, '\n'); }
+    TPassInputForm form;
+    form.SetMode(0);
+    form.Edit1->setText(QString::fromStdString(login));
+    form.ButtonOk->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_EQ(Texts(dialogs->messages),
+              QStringList{QString::fromStdString("The file \"" + (Home() / "H.dat").string() +
+                                                 "\" is too large to be the password file (more than 64 KiB). "
+                                                 "It cannot be read.")});
+}
+
 TEST_F(SecurityWindowsTest, EntryWindowModeOneOnlyNeedsText) {
     TPassInputForm form;
     form.SetMode(1);

@@ -8,6 +8,7 @@
 #include "ScriptedChains.h"
 #include "chains/key/ChainKey.h"
 #include "platform/MessagePump.h"
+#include "security/core/TextFile.h"
 #include "tests/support/TempDir.h"
 #include "wallet/WalletPanel.h"
 #include "wallet/WalletText.h"
@@ -304,6 +305,29 @@ TEST_F(WalletPanelTest, TokenListFromFileAndImport) {
     EXPECT_EQ(S().Tokens, (std::vector<TTokenEntry>{{"Binance", -1}}));
 }
 
+TEST_F(WalletPanelTest, ATokenListTooLargeToReadFailsLikeAnUnreadableOne) {
+    // Beyond the token lists' 4 MiB the list is refused naming the file; the panel
+    // offers the coin alone.
+    WriteTokens("TokensERC20.txt",
+                "1#A#B#0x2222222222222222222222222222222222222222\r\n" + std::string(4u << 20, '\n'));
+    host.key = kKey;
+    panel->UpdatePanel4();
+    try {
+        panel->SelectNetwork(1);
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(
+            std::string(error.what())
+                .rfind("The file \"" + (dir.path() / "TokensERC20.txt").string() + "\" is too large to be a token list",
+                       0),
+            0u)
+            << error.what();
+    }
+    EXPECT_EQ(S().Tokens, (std::vector<TTokenEntry>{{"Ethereum", -1}}));
+    EXPECT_EQ(S().TokenItem, 0);
+    EXPECT_TRUE(On("ComboBoxTokens"));
+}
+
 TEST_F(WalletPanelTest, BalanceFailuresAndMessages) {
     struct Row {
         int item;
@@ -491,6 +515,34 @@ TEST_F(WalletPanelTest, TypedSenderIsRefusedBeforeSigning) {
         "The address field does not hold this wallet's address. Press \"Create Wallet\". Transaction not started.");
     EXPECT_TRUE(chains->calls.empty());
     EXPECT_EQ(host.blocked, 0);
+}
+
+TEST_F(WalletPanelTest, AWrongSenderIsNamedBeforeAWrongRecipient) {
+    // The sender's message comes first: its remedy ("Create Wallet") keeps the typed
+    // recipient, so the next attempt names the recipient; the other way round the user
+    // would fix the recipient and still be refused for the sender.
+    Open(0);
+    panel->SetEdit4("3SomeoneElse0000000000000000", true);
+    ShowBalance("btc_getAccoutBalance", 1);
+    chains->addressesValid = false;
+    host.messages.clear();
+    panel->SetEdit5("3NotAnAddress00000000000000");
+    panel->SetEdit6("0.2");
+    panel->SetEdit7("0.1");
+    panel->Button6Click();
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"The address field does not hold this wallet's address. Press \"Create "
+                                       "Wallet\". Transaction not started."});
+    panel->Button2Click();
+    EXPECT_EQ(S().Edit5, "3NotAnAddress00000000000000");
+    chains->addressesValid = true;
+    ShowBalance("btc_getAccoutBalance", 1);
+    chains->addressesValid = false;
+    host.messages.clear();
+    chains->calls.clear();
+    panel->Button6Click();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Address not correct"});
+    EXPECT_TRUE(chains->calls.empty());
 }
 
 TEST_F(WalletPanelTest, InvalidRecipientIsRefused) {
