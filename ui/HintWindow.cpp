@@ -1,6 +1,5 @@
 #include "ui/HintWindow.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -9,24 +8,23 @@ std::unique_ptr<QLabel> ShowHintWindow(const QString& text, const QPoint& positi
     auto hint = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     hint->setObjectName(QStringLiteral("TemporaryHint"));
     hint->setAttribute(Qt::WA_ShowWithoutActivating);
-    hint->setWordWrap(true);
     hint->setMargin(3);
     hint->setText(text);
-    hint->ensurePolished();  // frame, padding and font of the visual style
-    // The text's own width up to the limit, then as many lines as it takes at that width.
-    const int chrome = hint->width() - hint->contentsRect().width();
-    const int textWidth = std::max(1, maxWidth - chrome);
-    const QFontMetrics metrics(hint->font());
-    const QRect needed = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
-    const int chromeHeight = hint->height() - hint->contentsRect().height();
-    hint->setFixedSize(std::min(maxWidth, needed.width() + chrome + 1), needed.height() + chromeHeight);
+    // Shown first, so that the visual style's frame and padding are in place when the size
+    // is worked out; nothing is painted before the caller lets the queue run.
+    hint->show();
+    QSize size = hint->sizeHint();  // the text on one line
+    if (size.width() > maxWidth) {
+        hint->setWordWrap(true);
+        size = QSize(maxWidth, hint->heightForWidth(maxWidth));
+    }
+    hint->setFixedSize(size);
     QPoint at = position;
     if (QScreen* screen = QGuiApplication::screenAt(position)) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - hint->width())));
-        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - hint->height())));
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
     }
     hint->move(at);
-    hint->show();
     return hint;
 }

@@ -286,7 +286,9 @@ public:
     struct THint {
         QString text;
         QSize size;
-        int lines;  // lines the text takes at the hint's width
+        int lines;      // lines the text takes at the hint's width
+        int needed;     // height those lines take
+        int available;  // height of the hint's contents
     };
     std::vector<THint> hints;
     void ProcessMessages() override { QCoreApplication::processEvents(); }
@@ -296,7 +298,8 @@ public:
             if (!label || !top->isVisible() || top->windowType() != Qt::ToolTip) continue;
             const QFontMetrics metrics(label->font());
             const QRect text = metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text());
-            hints.push_back({label->text(), label->size(), text.height() / metrics.lineSpacing()});
+            hints.push_back({label->text(), label->size(), text.height() / metrics.lineSpacing(), text.height(),
+                             label->contentsRect().height()});
         }
     }
 };
@@ -310,18 +313,23 @@ TEST_F(WindowsTest, TemporaryHintIsAtMost200PixelsWide) {
     zd::SetMessagePump(spy);
     DIruru->show();
     const QString longText = "Text copied to clipboard, and a hint that is longer than two hundred pixels";
-    for (const QString& text : {QString("No data"), QString("Text copied to clipboard"), longText}) {
-        SCOPED_TRACE(text.toStdString());
-        spy->hints.clear();
-        DIruru->ShowTemporaryHint(text, 650);
-        ASSERT_EQ(spy->hints.size(), 1u);
-        EXPECT_EQ(spy->hints[0].text, text);
-        EXPECT_LE(spy->hints[0].size.width(), 200);
-        EXPECT_GE(spy->hints[0].size.height(), spy->hints[0].lines * QFontMetrics(DIruru->font()).lineSpacing() - 2);
-        if (text == longText) EXPECT_GE(spy->hints[0].lines, 2);
-        for (QWidget* top : QApplication::topLevelWidgets())
-            EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::ToolTip);
-    }
+    for (const QString& style : {QString(), QString::fromLatin1(kVisualStyleName)})
+        for (const QString& text : {QString("No data"), QString("Text copied to clipboard"), longText}) {
+            SCOPED_TRACE(text.toStdString() + " " + style.toStdString());
+            if (style.isEmpty()) TestApp().setStyleSheet(QString());
+            else ApplyVisualStyle(TestApp(), style);
+            spy->hints.clear();
+            DIruru->ShowTemporaryHint(text, 650);
+            ASSERT_EQ(spy->hints.size(), 1u);
+            EXPECT_EQ(spy->hints[0].text, text);
+            EXPECT_LE(spy->hints[0].size.width(), 200);
+            EXPECT_GE(spy->hints[0].size.height(),
+                      spy->hints[0].lines * QFontMetrics(DIruru->font()).lineSpacing() - 2);
+            if (text == longText) EXPECT_GE(spy->hints[0].lines, 2);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::ToolTip);
+        }
+    TestApp().setStyleSheet(QString());
     DIruru->close();
 }
 
