@@ -1,5 +1,6 @@
 // The main window: showing and closing, the controls as created, the wallet panel's
-// enabling rule, the data-file check, the OK/Back confirmation and the visual style.
+// enabling rule, the data-file check, the OK/Back confirmation, the visual style, the copy
+// hint and the web page link.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>

@@ -1,7 +1,9 @@
 // How the windows look under the application's visual style, from offscreen grabs: check
 // boxes draw their box, disabled controls look disabled, password edits mask with "*",
 // the count prompt's spin arrows are readable, the progress window has rounded corners,
-// and every control the keyboard can reach shows that it has the focus.
+// every control the keyboard can reach shows that it has the focus, edits keep the ground
+// of their state and show the start of a long read-only text, and combo boxes draw their
+// drop-down button.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
