@@ -6,6 +6,7 @@
 #include "ui/BackgroundCall.h"
 
 void TQtChainCallRunner::Run(const std::function<void()>& work) {
+    focusReturn_.Arm();
     QPointer<TActivityIndicator> indicator = indicator_;
     const bool wasTurning = indicator && indicator->Animate();
     if (indicator && !wasTurning) indicator->SetAnimate(true);

@@ -1,9 +1,11 @@
 #pragma once
 // Runs the wallet panel's chain calls through RunInBackground (BackgroundCall.h): on a
 // worker thread while the window thread keeps painting and drops user input, so the
-// panel's steps and messages come in the order of a blocking call.
+// panel's steps and messages come in the order of a blocking call. The control that
+// started a call and was disabled for it gets the focus back when it is enabled again.
 #include <functional>
 
+#include "ui/FocusReturn.h"
 #include "wallet/WalletChains.h"
 
 class TActivityIndicator;
@@ -16,4 +18,5 @@ public:
 
 private:
     TActivityIndicator* indicator_;
+    TFocusReturn focusReturn_;
 };

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -391,7 +390,13 @@ QString TDIruru::ProductUrl() {
     return QString::fromStdString(zd::Settings::Instance().GetString("product_url", "https://zaviruduza.example/"));
 }
 
-void TDIruru::SpeedButton1Click() { QDesktopServices::openUrl(QUrl(ProductUrl())); }
+void TDIruru::SpeedButton1Click() {
+    // Without a browser (or a desktop that can start one) nothing would happen: the user
+    // gets the address to open by hand.
+    const QString url = ProductUrl();
+    if (!Dialogs().OpenUrl(QUrl(url)))
+        Dialogs().Message(QStringLiteral("The web page could not be opened in a browser. Its address is:\n") + url);
+}
 
 void TDIruru::SpeedButton2Click() {
     // The footer's icon button: the generator's device settings.

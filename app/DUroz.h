@@ -20,6 +20,7 @@
 #include "platform/Bytes.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/FilterEdit.h"
+#include "ui/FitLabel.h"
 #include "ui/GradientProgress.h"
 #include "ui/IMainWindow.h"
 #include "ui/Images.h"
@@ -135,7 +136,7 @@ public:
     QComboBox* ComboBoxTokens;
     QPushButton* Button3;
     QLabel* Label14;
-    QLabel* Label7;
+    TFitLabel* Label7;  // the balance: always whole, shrinking its font if need be
     QLabel* Label16;
     QFrame* Shape1;
     QLabel* Label8;

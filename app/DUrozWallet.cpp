@@ -9,13 +9,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
-#include <QToolTip>
 
 #include "app/ChainCallRunner.h"
 #include "app/DUroz.h"
 #include "platform/MessagePump.h"
 #include "ui/BackgroundCall.h"
 #include "ui/Dialogs.h"
+#include "ui/HintWindow.h"
 #include "ui/WidgetFactory.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/WalletPanel.h"
@@ -109,10 +109,10 @@ void TDIruru::BuildWalletPanel() {
     Button3 = MakeButton(p, "Button3", QStringLiteral("Check Balance"), QRect(428, 118, 120, 30));
     Label14 = MakeLabel(p, "Label14", QString(), QRect(556, 118, 44, 30));
     Label14->setFont(bold);
-    Label7 = MakeLabel(p, "Label7", QString(), QRect(604, 118, 292, 30));
+    Label7 = Make<TFitLabel>(p, "Label7", QRect(604, 118, 292, 30));
     QFont larger = font();
     larger.setPointSizeF(larger.pointSizeF() * 1.2);
-    Label7->setFont(larger);
+    Label7->SetPreferredFont(larger);
 
     Label16 = MakeLabel(p, "Label16", QStringLiteral("Send Crypto:"), QRect(0, 160, 200, 24));
     Label16->setFont(bold);
@@ -200,7 +200,7 @@ void TDIruru::ShowWalletState() {
     SetTextIfChanged(Edit7, s.Edit7);
     SetTextIfChanged(Edit8, s.Edit8);
     Edit7->setReadOnly(s.Edit7ReadOnly);
-    Label7->setText(Q(s.Label7));
+    Label7->ShowText(Q(s.Label7));
     Label14->setText(Q(s.Label14));
     QStringList items;
     for (const zd::wallet::TTokenEntry& entry : s.Tokens) items << Q(entry.Text);
@@ -323,10 +323,9 @@ void TDIruru::CopyEdit(QLineEdit* Obj) {
 }
 
 void TDIruru::ShowTemporaryHint(const QString& Msg, int DisplayTime) {
-    QToolTip::showText(QCursor::pos() + QPoint(10, 10), Msg, this, QRect(), DisplayTime);
+    std::unique_ptr<QLabel> hint = ShowHintWindow(Msg, QCursor::pos() + QPoint(10, 10), 200);
     zd::ProcessMessages();
     zd::Pause(DisplayTime);
-    QToolTip::hideText();
 }
 
 void TDIruru::BlockMainForm() {

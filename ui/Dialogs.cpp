@@ -1,11 +1,13 @@
 #include "ui/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <mutex>
 
 namespace {
@@ -90,6 +92,8 @@ QString TQtDialogs::OpenFileName(QWidget* parent, const QString& caption, const 
                                  const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
+
+bool TQtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 IDialogs& Dialogs() {
     static TQtDialogs real;

@@ -8,6 +8,7 @@
 class QDialog;
 class QInputDialog;
 class QMessageBox;
+class QUrl;
 class QWidget;
 
 class IDialogs {
@@ -28,6 +29,8 @@ public:
                                  const QString& filter) = 0;
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
+    // Opens a web page in the user's browser: false when nothing could open it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 // The real boxes and dialogs.
@@ -42,6 +45,7 @@ public:
                          const QString& filter) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
+    bool OpenUrl(const QUrl& url) override;
 };
 
 // The dialogs in use (the real ones until others are installed).

@@ -92,6 +92,31 @@ QSpinBox::down-arrow { image: url(:/look/arrow-down.xpm); width: 9px; height: 5p
 QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { image: url(:/look/arrow-up-disabled.xpm); }
 QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { image: url(:/look/arrow-down-disabled.xpm); }
 
+/* Combo boxes: a drop-down button like the spin buttons, inside the box's frame, with a
+   solid arrow while enabled and a greyed one while disabled. */
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: top right;
+    width: 18px;
+    border: none;
+    border-left: 1px solid #9aa8b8;
+    border-top-right-radius: 3px;
+    border-bottom-right-radius: 3px;
+    background-color: #eef2f6;
+}
+QComboBox::drop-down:hover { background-color: #d4ecf5; }
+QComboBox::drop-down:disabled { border-left: 1px solid #c3ccd6; background-color: #eef1f4; }
+QComboBox::down-arrow { image: url(:/look/arrow-down.xpm); width: 9px; height: 5px; }
+QComboBox::down-arrow:disabled { image: url(:/look/arrow-down-disabled.xpm); }
+
+/* The short hint beside the mouse pointer ("Text copied to clipboard"). */
+QLabel#TemporaryHint {
+    background-color: #ffffff;
+    color: #1f2a36;
+    border: 1px solid #8796a8;
+    padding: 2px 4px;
+}
+
 /* Every control the keyboard can reach shows that it has the focus. */
 QPushButton:focus { border: 2px solid #1f8fb8; padding: 3px 11px; }
 QToolButton:focus { border: 1px dotted #1a6fa0; border-radius: 4px; padding: 1px; }

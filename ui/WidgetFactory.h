@@ -1,11 +1,16 @@
 #pragma once
 // Small helpers that create a named child widget at a fixed place, as the windows lay
-// out their controls by hand.
+// out their controls by hand. Every one-line edit made here keeps its look when its state
+// changes later (EditLook.h).
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <type_traits>
+
+#include "ui/EditLook.h"
 
 // A new child of `parent` of type T with the given object name and geometry.
 template <class T>
@@ -13,6 +18,7 @@ inline T* Make(QWidget* parent, const char* name, const QRect& bounds) {
     T* widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(bounds);
+    if constexpr (std::is_base_of_v<QLineEdit, T>) KeepEditLook(widget);
     return widget;
 }
 

@@ -1,5 +1,6 @@
 // The main window: showing and closing, the controls as created, the wallet panel's
-// enabling rule, the data-file check, the OK/Back confirmation and the visual style.
+// enabling rule, the data-file check, the OK/Back confirmation, the visual style, the copy
+// hint and the web page link.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
@@ -276,4 +277,80 @@ TEST_F(WindowsTest, FooterIconButtonRunsTheDeviceSettings) {
         EXPECT_EQ(dialogs->messages[0], "No connection to RNG Generator");
     }
     DestroyMasterGen();
+}
+
+namespace {
+
+// Lets the queue run and, at each pause, notes the hint windows on show.
+class THintSpyPump : public zd::IMessagePump {
+public:
+    struct THint {
+        QString text;
+        QSize size;
+        int lines;      // lines the text takes at the hint's width
+        int needed;     // height those lines take
+        int available;  // height of the hint's contents
+    };
+    std::vector<THint> hints;
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void Sleep(int) override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* label = qobject_cast<QLabel*>(top);
+            if (!label || !top->isVisible() || top->windowType() != Qt::ToolTip) continue;
+            const QFontMetrics metrics(label->font());
+            const QRect text = metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text());
+            hints.push_back({label->text(), label->size(), text.height() / metrics.lineSpacing(), text.height(),
+                             label->contentsRect().height()});
+        }
+    }
+};
+
+}  // namespace
+
+// The copy buttons' hint is at most 200 pixels wide: a longer text wraps onto more lines
+// and stays whole; the hint is gone when the call returns.
+TEST_F(WindowsTest, TemporaryHintIsAtMost200PixelsWide) {
+    auto spy = std::make_shared<THintSpyPump>();
+    zd::SetMessagePump(spy);
+    DIruru->show();
+    const QString longText = "Text copied to clipboard, and a hint that is longer than two hundred pixels";
+    for (const QString& style : {QString(), QString::fromLatin1(kVisualStyleName)})
+        for (const QString& text : {QString("No data"), QString("Text copied to clipboard"), longText}) {
+            SCOPED_TRACE(text.toStdString() + " " + style.toStdString());
+            if (style.isEmpty()) TestApp().setStyleSheet(QString());
+            else ApplyVisualStyle(TestApp(), style);
+            spy->hints.clear();
+            DIruru->ShowTemporaryHint(text, 650);
+            ASSERT_EQ(spy->hints.size(), 1u);
+            EXPECT_EQ(spy->hints[0].text, text);
+            EXPECT_LE(spy->hints[0].size.width(), 200);
+            EXPECT_GE(spy->hints[0].size.height(),
+                      spy->hints[0].lines * QFontMetrics(DIruru->font()).lineSpacing() - 2);
+            if (text == longText) EXPECT_GE(spy->hints[0].lines, 2);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::ToolTip);
+        }
+    TestApp().setStyleSheet(QString());
+    DIruru->close();
+}
+
+// "Visit the product's web page" opens the address of the setting; when nothing can open
+// it, a message shows the address instead.
+TEST_F(WindowsTest, WebPageThatCannotBeOpenedShowsItsAddress) {
+    const QString url = TDIruru::ProductUrl();
+    ASSERT_FALSE(url.isEmpty());
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        dialogs->openUrlAnswer = opens;
+        dialogs->openedUrls.clear();
+        dialogs->messages.clear();
+        DIruru->SpeedButton1->click();
+        EXPECT_EQ(dialogs->openedUrls, std::vector<QString>{url});
+        if (opens) {
+            EXPECT_TRUE(dialogs->messages.empty());
+        } else {
+            ASSERT_EQ(dialogs->messages.size(), 1u);
+            EXPECT_TRUE(dialogs->messages[0].contains(url)) << dialogs->messages[0].toStdString();
+        }
+    }
 }

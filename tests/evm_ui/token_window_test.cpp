@@ -49,6 +49,7 @@ public:
     int ExecModal(QDialog& dialog) override { return dialog.exec(); }
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool OpenUrl(const QUrl&) override { return false; }
 };
 
 const char* kUsdt = "0xdAC17F958D2ee523a2206206994597C13D831ec7";

@@ -48,6 +48,7 @@ public:
     }
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool OpenUrl(const QUrl&) override { return false; }
 };
 
 // Answers the questions and file dialogs as told; a password window is filled with the

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLocale>
+#include <QUrl>
 #include <deque>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     std::vector<QString> warnings;
     std::vector<QDialog*> modal;
     int countQuestions = 0;
+    bool openUrlAnswer = false;
+    std::vector<QString> openedUrls;
     std::function<void(QDialog&)> onModal;
 
     int OkBack(const QString& message) override {
@@ -74,6 +77,11 @@ public:
     }
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    // Nothing is ever opened: the address is recorded and openUrlAnswer returned.
+    bool OpenUrl(const QUrl& url) override {
+        openedUrls.push_back(url.toString());
+        return openUrlAnswer;
+    }
 };
 
 // Lets the Qt queue run (so windows really show) but never sleeps; counts both.

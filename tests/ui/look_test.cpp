@@ -1,8 +1,11 @@
 // How the windows look under the application's visual style, from offscreen grabs: check
 // boxes draw their box, disabled controls look disabled, password edits mask with "*",
 // the count prompt's spin arrows are readable, the progress window has rounded corners,
-// and every control the keyboard can reach shows that it has the focus.
+// every control the keyboard can reach shows that it has the focus, edits keep the ground
+// of their state and show the start of a long read-only text, and combo boxes draw their
+// drop-down button.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -10,11 +13,13 @@
 #include <QStyleOptionSpinBox>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "device/ui/MstGen.h"
 #include "security/ui/PasswordForms.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/VisualStyle.h"
+#include "ui/WidgetFactory.h"
 
 namespace {
 
@@ -244,4 +249,98 @@ TEST_F(LookTest, EveryTabStopShowsTheFocus) {
         window->hide();
     }
     EXPECT_GE(checked, 20);
+}
+
+namespace {
+
+// The ground of an edit: a pixel right of any text, inside the frame.
+QRgb Ground(QWidget& edit) {
+    const QImage image = Grab(edit);
+    return image.pixel(image.width() - 8, image.height() / 2);
+}
+
+}  // namespace
+
+// An edit's ground follows its state whenever code changes it, also after the window is
+// shown: white while it takes input, grey while read-only, pale while disabled.
+TEST_F(LookTest, EditGroundFollowsReadOnlyAndEnabledChanges) {
+    QWidget window;
+    auto* edit = Make<QLineEdit>(&window, "Changing", QRect(10, 10, 200, 30));
+    auto* reference = Make<QLineEdit>(&window, "Reference", QRect(10, 50, 200, 30));
+    window.resize(220, 90);
+    edit->setReadOnly(true);  // as the commission field is made
+    Show(window);
+    const QRgb editable = Ground(*reference);
+    const QRgb readOnly = qRgb(0xf2, 0xf5, 0xf8);
+    const QRgb disabled = qRgb(0xee, 0xf1, 0xf4);
+    ASSERT_EQ(editable, qRgb(0xff, 0xff, 0xff));
+    EXPECT_EQ(Ground(*edit), readOnly);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QRgb ground;
+    };
+    const std::vector<Step> steps = {
+        {"made editable", [&] { edit->setReadOnly(false); }, editable},
+        {"read-only again", [&] { edit->setReadOnly(true); }, readOnly},
+        {"editable and disabled", [&] { edit->setReadOnly(false), edit->setEnabled(false); }, disabled},
+        {"enabled", [&] { edit->setEnabled(true); }, editable},
+        {"disabled with its parent", [&] { window.setEnabled(false); }, disabled},
+        {"enabled with its parent", [&] { window.setEnabled(true); }, editable},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        QCoreApplication::processEvents();
+        Dump(Grab(*edit), QString("edit_") + step.what);
+        EXPECT_EQ(QColor(Ground(*edit)).name().toStdString(), QColor(step.ground).name().toStdString()) << step.what;
+    }
+}
+
+// A read-only edit filled by code shows the start of a text longer than the field.
+TEST_F(LookTest, FilledReadOnlyEditShowsItsStart) {
+    QWidget window;
+    auto* edit = Make<QLineEdit>(&window, "Key", QRect(10, 10, 200, 30));
+    edit->setReadOnly(true);
+    window.resize(220, 50);
+    Show(window);
+    for (const QString& text : {"0x04" + QString(128, 'a'), "0x04" + QString(128, 'b')}) {
+        edit->setText(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_LT(cursor.left(), 12);  // at the left end of the field: its start is on show
+    }
+}
+
+// Combo boxes draw their drop-down button like the other controls: no dark sunken frame,
+// a clear arrow while enabled and a greyed one while disabled.
+TEST_F(LookTest, ComboBoxDropDownLooksLikeTheOtherControls) {
+    QWidget window;
+    auto* combo = Make<QComboBox>(&window, "Combo", QRect(10, 10, 240, 30));
+    combo->addItems({"Bitcoin (Bitcoin core)", "Ethereum (ERC20)"});
+    window.resize(260, 50);
+    Show(window);
+    combo->clearFocus();  // the focus frame is another colour
+    const QRect button(combo->width() - 22, 0, 22, combo->height());
+    const QRect arrow = button.adjusted(3, 6, -3, -6);
+    QImage images[2];
+    for (bool enabled : {true, false}) {
+        combo->setEnabled(enabled);
+        QCoreApplication::processEvents();
+        const QImage image = Grab(*combo);
+        images[enabled] = image;
+        Dump(image, enabled ? "combo_on" : "combo_off");
+        // The frame's right and bottom edges are drawn in the border colour of the edits,
+        // not darker (a sunken frame).
+        const QRect rightEdge(combo->width() - 2, 6, 2, combo->height() - 12);
+        const QRect bottomEdge(6, combo->height() - 2, combo->width() - 12, 2);
+        EXPECT_GE(Darkest(image, rightEdge), Luminance(qRgb(0x9a, 0xa8, 0xb8)) - 10) << enabled;
+        EXPECT_GE(Darkest(image, bottomEdge), Luminance(qRgb(0x9a, 0xa8, 0xb8)) - 10) << enabled;
+    }
+    // Enabled: a dark, solid arrow. Disabled: the arrow is still there, but pale.
+    EXPECT_GE(DarkPixels(images[1], arrow, 80), 15);
+    EXPECT_EQ(DarkPixels(images[0], arrow, 80), 0);
+    EXPECT_LE(Darkest(images[0], arrow), 200);
+    EXPECT_GE(Darkest(images[0], arrow), Darkest(images[1], arrow) + 60);
 }

@@ -1,0 +1,180 @@
+// The wallet panel as a user sees it under the application's visual style: the
+// commission field looks editable exactly where it takes input, large balances stay
+// readable, public keys show their start, and the focus comes back to the control that
+// started a chain call.
+#include <QComboBox>
+#include <QFontMetrics>
+#include <cstdlib>
+#include <string>
+
+#include "ScriptedChains.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FitLabel.h"
+#include "ui/VisualStyle.h"
+#include "wallet/WalletChainsProvider.h"
+
+namespace {
+
+class PanelLookTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        chains = std::make_shared<TScriptedChains>();
+        previous_ = zd::wallet::SetWalletChains(chains);
+        WindowsTest::SetUp();
+        ASSERT_TRUE(ApplyVisualStyle(TestApp(), QString::fromLatin1(kVisualStyleName)));
+    }
+    void TearDown() override {
+        TestApp().setStyleSheet(QString());
+        WindowsTest::TearDown();
+        zd::wallet::SetWalletChains(previous_);
+    }
+    // The window shown and active with a key in its field, on the given network item.
+    TDIruru& Open(int networkItem = 0) {
+        TDIruru& w = *DIruru;
+        w.show();
+        w.activateWindow();
+        QCoreApplication::processEvents();
+        w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+        w.ComboBox1->setCurrentIndex(networkItem);
+        w.ComboBox1Change();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    // A control as it shows in its window (transparent ones over the window's background).
+    static QImage WindowArea(QWidget& control) {
+        QWidget* window = control.window();
+        const QRect area(control.mapTo(window, QPoint(0, 0)), control.size());
+        return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Saves a grab for a look by eye when ZD_LOOK_DUMP names a folder.
+    static void Dump(QWidget& widget, const QString& name) {
+        if (const char* folder = std::getenv("ZD_LOOK_DUMP"))
+            WindowArea(widget).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+    }
+    // The ground of an edit (a pixel right of any text, inside the frame) as "#rrggbb".
+    static std::string Ground(QWidget& edit) {
+        const QImage image = WindowArea(edit);
+        return QColor(image.pixel(image.width() - 8, image.height() / 2)).name().toStdString();
+    }
+    static std::string Name(QRgb colour) { return QColor(colour).name().toStdString(); }
+
+    std::shared_ptr<TScriptedChains> chains;
+
+private:
+    std::shared_ptr<zd::wallet::IWalletChains> previous_;
+};
+
+const char* const kBalanceCall[] = {"btc_getAccoutBalance", "", "eth_getAccoutBalance",
+                                    "GetSolanaBalanceUsingAPISolana", "bsc_getAccoutBalance"};
+
+}  // namespace
+
+// After "Check Balance" the commission field has the ground of an editable field only on
+// Bitcoin, where the user types the fee; Ethereum's computed fee is read-only (grey), and
+// Solana's and BNB Smart Chain's "Automatic commission" is disabled.
+TEST_F(PanelLookTest, CommissionFieldLooksEditableWhereItTakesInput) {
+    const QRgb readOnly = qRgb(0xf2, 0xf5, 0xf8), disabled = qRgb(0xee, 0xf1, 0xf4);
+    struct Case {
+        int item;
+        bool editable;
+        QRgb ground;  // when not editable
+    };
+    for (Case c : {Case{0, true, 0}, Case{1, false, readOnly}, Case{2, false, disabled}, Case{3, false, disabled},
+                   Case{0, true, 0}}) {
+        SCOPED_TRACE(c.item);
+        TDIruru& w = Open(c.item);
+        chains->balances[kBalanceCall[zd::wallet::ChainOfItem(c.item)]] = 1;
+        w.Button3->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.Edit6->isEnabled());
+        ASSERT_EQ(!w.Edit7->isReadOnly() && w.Edit7->isEnabled(), c.editable);
+        Dump(*w.Panel4, QString("panel_commission_%1").arg(c.item));
+        const std::string editable = Ground(*w.Edit6);
+        ASSERT_EQ(editable, "#ffffff");
+        EXPECT_EQ(Ground(*w.Edit7), c.editable ? editable : Name(c.ground));
+    }
+}
+
+// A balance up to 10^15 with its 18 decimals is shown whole: the text fits the amount
+// label, whose ink stops short of its right edge, in a readable font, and the label stays
+// inside the panel beside the ticker. Amounts that fit keep the larger font.
+TEST_F(PanelLookTest, LargeBalancesStayReadable) {
+    TDIruru& w = Open(0);
+    const qreal larger = w.Panel4->font().pointSizeF() * 1.2;
+    struct Case {
+        double balance;
+        const char* text;
+        bool largerFont;
+    };
+    for (Case c : {Case{0.5, "Amount:    0.500000000000000000", true},
+                   Case{100000000, "Amount:    100000000.000000000000000000", false},
+                   Case{999999999999999, "Amount:    999999999999999.000000000000000000", false},
+                   Case{0.25, "Amount:    0.250000000000000000", true}}) {
+        SCOPED_TRACE(c.text);
+        chains->balances["btc_getAccoutBalance"] = c.balance;
+        w.Button3->click();
+        QCoreApplication::processEvents();
+        QLabel* label = w.Label7;
+        ASSERT_EQ(label->text(), c.text);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width());
+        EXPECT_FALSE(label->wordWrap());
+        EXPECT_GE(label->font().pointSizeF(), TFitLabel::kLeastPointSize);
+        if (c.largerFont) EXPECT_DOUBLE_EQ(label->font().pointSizeF(), larger);
+        EXPECT_TRUE(w.Panel4->rect().contains(label->geometry()));
+        EXPECT_FALSE(label->geometry().intersects(w.Label14->geometry()));
+        // As drawn in the window: dark digits, none in the last columns of the label.
+        const QImage image = WindowArea(*label);
+        Dump(*label, QString("amount_%1").arg(QString::fromLatin1(c.text).size()));
+        auto ink = [&](int fromX) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = fromX; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 128;
+            return count;
+        };
+        EXPECT_GT(ink(0), 100);
+        EXPECT_EQ(ink(image.width() - 3), 0) << "text reaches the label's right edge";
+    }
+}
+
+// The 132-character public keys of Ethereum and BNB Smart Chain show their start ("0x04").
+TEST_F(PanelLookTest, EvmPublicKeysShowTheirStart) {
+    for (int item : {1, 3}) {
+        SCOPED_TRACE(item);
+        TDIruru& w = Open(item);
+        ASSERT_EQ(w.Edit3->text().size(), 132);
+        ASSERT_TRUE(w.Edit3->text().startsWith("0x04"));
+        EXPECT_EQ(w.Edit3->cursorPosition(), 0);
+        EXPECT_LT(w.Edit3->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 12);
+    }
+}
+
+// A button disabled while its chain call runs gets the focus back when it is enabled
+// again, instead of leaving it on the next control ("Transaction ID").
+TEST_F(PanelLookTest, FocusReturnsToTheControlThatStartedACall) {
+    TDIruru& w = Open(0);
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    chains->balances["btc_getAccoutBalance"] = 1;
+    w.Button3->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(w.Button3->hasFocus());
+    w.Button3->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.Button3->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+
+    w.Edit8->setText(QString(64, 'a'));
+    w.Edit8Change();
+    w.ButtonCheckStatus->setFocus(Qt::MouseFocusReason);
+    w.ButtonCheckStatus->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.ButtonCheckStatus->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+
+    // A control that stays disabled after the call does not pull the focus back later.
+    w.Button3->setFocus(Qt::MouseFocusReason);
+    chains->balances["btc_getAccoutBalance"] = -1;
+    w.Button3->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.Button3->hasFocus());
+    w.Edit4->setFocus(Qt::MouseFocusReason);
+    w.Button3->setEnabled(false);
+    w.Button3->setEnabled(true);
+    EXPECT_TRUE(w.Edit4->hasFocus());
+}

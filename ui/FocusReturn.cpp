@@ -1,0 +1,53 @@
+#include "ui/FocusReturn.h"
+
+#include <QApplication>
+#include <QEvent>
+
+TFocusReturn::TFocusReturn(QObject* parent) : QObject(parent) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &TFocusReturn::FocusChanged);
+}
+
+TFocusReturn::~TFocusReturn() { Disarm(); }
+
+void TFocusReturn::FocusChanged(QWidget* old, QWidget* now) {
+    if (returning_) return;
+    // A control loses the focus to its disabling while its disabled flag is already set.
+    if (old && !old->isEnabled()) {
+        lost_ = old;
+        movedTo_ = now;
+    } else {
+        lost_ = nullptr;
+        movedTo_ = nullptr;
+    }
+    // Any move of the focus but the one that disabled the armed control cancels its return.
+    if (armed_ && old != armed_) Disarm();
+}
+
+void TFocusReturn::Arm() {
+    if (!lost_ || lost_->isEnabled() || QApplication::focusWidget() != movedTo_.data()) return;
+    if (armed_ == lost_) return;
+    Disarm();
+    armed_ = lost_;
+    armed_->installEventFilter(this);
+}
+
+void TFocusReturn::Disarm() {
+    if (armed_) armed_->removeEventFilter(this);
+    armed_ = nullptr;
+}
+
+bool TFocusReturn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && watched == armed_ && armed_->isEnabled()) {
+        QWidget* control = armed_;
+        Disarm();
+        if (QApplication::focusWidget() == movedTo_.data() && control->isVisible()) {
+            returning_ = true;
+            control->setFocus(Qt::OtherFocusReason);
+            returning_ = false;
+        }
+        lost_ = nullptr;
+        movedTo_ = nullptr;
+    }
+    return false;
+}

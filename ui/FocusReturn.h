@@ -1,0 +1,36 @@
+#pragma once
+// Gives the focus back to the control that started a call once it is enabled again.
+//
+// A window disables the control that starts a chain call ("Check Balance") until the
+// call is done. Qt moves the focus of a control that is disabled on to the next one in
+// the tab order, and it stays there when the control comes back: after the call the
+// keyboard would act on another field ("Transaction ID"). TFocusReturn notes which
+// control lost the focus by being disabled and where the focus went. Arm(), called when
+// a call starts, makes that control take the focus back as soon as it is enabled again,
+// provided the focus is still where it went. Any other move of the focus in between (the
+// user clicked elsewhere, a message box took it) cancels the return.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class TFocusReturn : public QObject {
+public:
+    explicit TFocusReturn(QObject* parent = nullptr);
+    ~TFocusReturn() override;
+
+    // Called as a call starts: arms the return for the control whose disabling moved the
+    // focus last, while that control is still disabled and the focus has not moved since.
+    void Arm();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FocusChanged(QWidget* old, QWidget* now);
+    void Disarm();
+
+    QPointer<QWidget> lost_;     // the control that lost the focus by being disabled
+    QPointer<QWidget> movedTo_;  // where the focus went then (may be none)
+    QPointer<QWidget> armed_;    // the control waiting to be enabled again
+    bool returning_ = false;
+};
