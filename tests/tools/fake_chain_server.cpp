@@ -25,10 +25,12 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Base58.h"
 #include "platform/Json.h"
 #include "tests/support/FakeBtcExplorer.h"
 #include "tests/support/FakeExplorer.h"
@@ -79,7 +81,29 @@ std::string EvmSendAnswer(const std::string& chain, const std::string& hex) {
     return zd::JsonGet(*decoded, "hash", "");
 }
 
-// One line per request: method, path, what was asked for, status; the answer of a send.
+std::atomic<const FakeBtcExplorer*> g_bitcoin{nullptr};
+
+// What a send came to: the transaction's hash, or why it was refused. (The response body
+// is not read here: the server may have handed it on already.)
+std::string SendOutcome(const std::string& what, const httplib::Request& req, const httplib::Response& res) {
+    if (req.path == "/v1/btc/main/txs/push") {
+        const FakeBtcExplorer* bitcoin = g_bitcoin.load();
+        if (!bitcoin) return "";
+        const zd::Json verified = bitcoin->Verified();
+        return zd::JsonGet(verified, "ok", false) ? "txid " + zd::JsonGet(verified, "txid", "")
+                                                  : "refused: " + zd::JsonGet(verified, "error", "");
+    }
+    if (what == "sendTransaction") {
+        if (res.status != 200) return "refused";
+        auto body = zd::JsonParse(req.body);
+        std::optional<TBytes> tx = OpenSslUnbase64(body ? zd::JsonGet(*body, "params.0", "") : "");
+        if (!tx || tx->size() < 65) return "refused";
+        return "signature " + zd::Base58Encode(TBytes(tx->begin() + 1, tx->begin() + 65));
+    }
+    return "";  // EVM sends: the decoder's line above
+}
+
+// One line per request: method, path, what was asked for, status; the outcome of a send.
 void LogRequest(const httplib::Request& req, const httplib::Response& res) {
     std::string what;
     if (req.has_param("action")) {
@@ -88,11 +112,10 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
         auto body = zd::JsonParse(req.body);
         if (body) what = zd::JsonGet(*body, "method", "");
     }
-    const bool send =
-        what == "eth_sendRawTransaction" || what == "sendTransaction" || req.path == "/v1/btc/main/txs/push";
+    const std::string outcome = SendOutcome(what, req, res);
     std::lock_guard<std::mutex> guard(g_output);
     std::cout << req.method << " " << req.path << (what.empty() ? "" : " " + what) << " -> " << res.status;
-    if (send) std::cout << " " << res.body;
+    if (!outcome.empty()) std::cout << " " << outcome;
     std::cout << std::endl;
     // A Solana request the real endpoint would not take in that form.
     if (const FakeSolanaRpc* solana = g_solana.load()) {
@@ -160,6 +183,7 @@ int main(int argc, char** argv) {
               << "Stop with Ctrl+C." << std::endl;
 
     g_solana = &sol;
+    g_bitcoin = &btc;
     std::signal(SIGINT, [](int) { g_stop = 1; });
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -177,6 +177,7 @@ TEST(FakeChainServer, EveryNetworkThroughTheWalletWithThePrintedSettings) {
         {3, 1, "Amount:    250.000000000000000000", kEvmRecipient, "10", "", 66},
         {2, 0, "Amount:    2.500000000000000000", "4fYNw3dojWmQ4dXtSGE9epjRGy9pFSx62YypT7avPYvA", "1.5", "", 88},
     };
+    std::vector<std::string> hashes;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.network) + "/" + std::to_string(c.token));
         panel.SelectNetwork(c.network);
@@ -191,6 +192,7 @@ TEST(FakeChainServer, EveryNetworkThroughTheWalletWithThePrintedSettings) {
         transfer(c.recipient, c.amount, c.fee);
         EXPECT_GE(state.Edit8.size(), c.hashSize - 2) << state.Edit8;
         EXPECT_LE(state.Edit8.size(), c.hashSize) << state.Edit8;
+        hashes.push_back(state.Edit8);
     }
     zd::SetMessagePump(previous);
     evm::TBigAmount::ResetRoundingModeForTests();
@@ -200,5 +202,7 @@ TEST(FakeChainServer, EveryNetworkThroughTheWalletWithThePrintedSettings) {
     EXPECT_NE(log.find("chain id 1, "), std::string::npos) << log;
     EXPECT_NE(log.find("chain id 56, "), std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    // The log names each transaction by the hash the wallet shows.
+    for (const std::string& hash : hashes) EXPECT_NE(log.find(" " + hash), std::string::npos) << hash << "\n" << log;
     EXPECT_EQ(log.find("unexpected request form"), std::string::npos) << log;
 }
