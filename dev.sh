@@ -8,6 +8,10 @@
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 #   ./dev.sh server  install what is missing, build and start the fake random-data server
+#   ./dev.sh chains  install what is missing, build and start the fake chain services
+#                    (Ethereum and BNB Smart Chain explorers, Bitcoin explorer, Solana
+#                    JSON-RPC on one local port; ./dev.sh chains --port N)
+# Builds and test runs use every core; ZD_JOBS=N uses N (ZD_JOBS=2 ./dev.sh test).
 # Run it as your user: sudo is asked for only to install packages. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,7 +40,15 @@ install_missing() {
   fi
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel build and test jobs: ZD_JOBS when it is a positive number, else every core.
+jobs() {
+  if [[ "${ZD_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then
+    echo "$ZD_JOBS"
+  else
+    if [ -n "${ZD_JOBS:-}" ]; then echo "ZD_JOBS=$ZD_JOBS is not a positive number; using every core" >&2; fi
+    nproc 2>/dev/null || echo 2
+  fi
+}
 
 # ccache, when the machine has it, makes rebuilds of unchanged files free.
 launcher=()
@@ -106,8 +118,15 @@ case "${1:-}" in
     cmake --build build/test -j "$(jobs)" --target fake_random_server
     exec ./build/test/tests/tools/fake_random_server "${@:2}"
     ;;
+  chains)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
+    cmake --build build/test -j "$(jobs)" --target fake_chain_server
+    exec ./build/test/tests/tools/fake_chain_server "${@:2}"
+    ;;
   *)
-    echo "usage: $0 run|test|bench|format|server" >&2
+    echo "usage: $0 run|test|bench|format|server|chains" >&2
     exit 2
     ;;
 esac

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "FakeExplorer.h"
+#include "tests/support/FakeExplorer.h"
 #include "chains/evm/BigAmount.h"
 #include "chains/evm/EvmExplorer.h"
 #include "platform/Http.h"

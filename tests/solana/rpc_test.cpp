@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FakeSolanaRpc.h"
+#include "tests/support/FakeSolanaRpc.h"
 #include "SolanaTestSupport.h"
 #include "chains/solana/Base58Utils.h"
 #include "chains/solana/SolanaRpc.h"

@@ -2,6 +2,7 @@
 // A small HTTP server on 127.0.0.1 for network tests (header-only, cpp-httplib).
 //
 //   FakeHttpServer server;                       // listens on a free port at once
+//   FakeHttpServer fixed(8090);                  // or on the port given
 //   server.On("GET", "/dat/.*", FakeHttpServer::Body(std::string(131072, 'x')));
 //   std::string base = server.BaseUrl();         // "http://127.0.0.1:PORT"
 //   ... run the client against base ...
@@ -44,14 +45,22 @@ public:
         std::string body;
     };
 
-    FakeHttpServer() {
+    // port 0 takes any free port.
+    explicit FakeHttpServer(int port = 0) {
         Handler dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
         server_.Get(".*", dispatch);
         server_.Post(".*", dispatch);
         server_.Put(".*", dispatch);
         server_.Delete(".*", dispatch);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("FakeHttpServer: no free port on 127.0.0.1");
+        if (port == 0) {
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        } else if (server_.bind_to_port("127.0.0.1", port)) {
+            port_ = port;
+        }
+        if (port_ <= 0) {
+            throw std::runtime_error(port == 0 ? "FakeHttpServer: no free port on 127.0.0.1"
+                                               : "FakeHttpServer: cannot listen on 127.0.0.1:" + std::to_string(port));
+        }
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!server_.is_running()) {
@@ -71,6 +80,10 @@ public:
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
+
+    // Called after each answer with the request and the response (set it before the
+    // first request arrives).
+    void SetLogger(httplib::Logger logger) { server_.set_logger(std::move(logger)); }
 
     int Port() const { return port_; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

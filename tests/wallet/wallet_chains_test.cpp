@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "ScriptedChains.h"
 #include "chains/evm/BigAmount.h"
@@ -19,11 +18,11 @@
 #include "platform/Json.h"
 #include "platform/MessagePump.h"
 #include "security/core/TextFile.h"
-#include "tests/evm_clients/FakeExplorer.h"
-#include "tests/solana/FakeSolanaRpc.h"
-#include "tests/support/BtcTxVerifier.h"
 #include "tests/support/DroppingProxy.h"
+#include "tests/support/FakeBtcExplorer.h"
+#include "tests/support/FakeExplorer.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/FakeSolanaRpc.h"
 #include "tests/support/TempDir.h"
 #include "wallet/AppChains.h"
 #include "wallet/WalletPanel.h"
@@ -55,46 +54,6 @@ public:
     void Sleep(int) override {}
 };
 
-// The Bitcoin explorer's fake: a balance, one page of unspent outputs of the wallet's
-// address, a push verified by python3-bitcoinlib and python3-ecdsa, transaction status.
-class FakeBtcExplorer {
-public:
-    int64_t balance = 500000;
-    std::string pub;  // the wallet's compressed public key, for the verifier
-    zd::Json verified;
-
-    explicit FakeBtcExplorer(const std::string& address) {
-        server.On("GET", "/v1/btc/main/addrs/" + address + "/balance",
-                  [this](const httplib::Request&, httplib::Response& res) {
-                      res.set_content(zd::Json{{"balance", balance}}.dump(), "application/json");
-                  });
-        server.On("GET", "/v1/btc/main/addrs/" + address, [address](const httplib::Request&, httplib::Response& res) {
-            zd::Json refs = zd::Json::array();
-            refs.push_back({{"tx_hash", std::string(64, 'b')},
-                            {"tx_output_n", 1},
-                            {"value", 500000},
-                            {"spent", false},
-                            {"block_height", 800000}});
-            res.set_content(zd::Json{{"address", address}, {"txrefs", refs}}.dump(), "application/json");
-        });
-        server.On("POST", "/v1/btc/main/txs/push", [this](const httplib::Request& req, httplib::Response& res) {
-            zd::Json request{{"pubkey", pub}, {"prevouts", {{std::string(64, 'b') + ":1", 500000}}}};
-            auto body = zd::JsonParse(req.body);
-            request["tx"] = body ? zd::JsonGet(*body, "tx", "") : "";
-            zd::Json result = RunBtcTxVerifier(request);
-            std::lock_guard<std::mutex> guard(lock);
-            verified = result;
-            AnswerVerifiedPush(res, result, "{}");
-        });
-        server.On("GET", "/v1/btc/main/txs/.*", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(zd::Json{{"block_hash", std::string(64, '0')}}.dump(), "application/json");
-        });
-    }
-
-    FakeHttpServer server;
-    std::mutex lock;
-};
-
 class WalletChainsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,14 +63,13 @@ protected:
         http = std::make_shared<zd::HttpClient>();
         http->SetConnectTimeoutMs(3000);
         http->SetTimeoutMs(8000);
-        // The Bitcoin address of the master key, for the fake's routes.
+        // The wallet's public key, for the fake's verifier.
         std::vector<std::string> addresses;
         std::string pub;
         MakeOfflineWalletChains()->genBTC_ver2(GetModifyPrivateKey(kMaster, "BTC"), pub, addresses);
-        btc = std::make_unique<FakeBtcExplorer>(addresses.at(1));
-        btc->pub = pub;
+        btc.PublicKey = pub;
         TWalletChainsConfig config;
-        config.Bitcoin = TBtcExplorerConfig{btc->server.BaseUrl(), "t0ken"};
+        config.Bitcoin = TBtcExplorerConfig{btc.BaseUrl(), "t0ken"};
         config.Ethereum = evm::TExplorerConfig{eth.BaseUrl(), "ETHKEY"};
         config.Bsc = evm::TExplorerConfig{bsc.BaseUrl(), "BSCKEY"};
         config.Solana = TSolanaRpcConfig{sol.Url()};
@@ -137,7 +95,7 @@ protected:
     std::unique_ptr<ScopedEnv> lockEnv;
     std::shared_ptr<zd::IMessagePump> previous;
     std::shared_ptr<zd::HttpClient> http;
-    std::unique_ptr<FakeBtcExplorer> btc;
+    FakeBtcExplorer btc;
     FakeExplorer eth, bsc;
     FakeSolanaRpc sol;
     TRecordingHost host;
@@ -175,14 +133,14 @@ TEST_F(WalletChainsTest, BitcoinBalanceTransferAndStatus) {
     EXPECT_EQ(S().Label7, "Amount:    0.005000000000000000");
     Transfer("bc1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3qccfmv3", "0.003", "0.0002");
     EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction completed"}));
-    ASSERT_TRUE(zd::JsonGet(btc->verified, "ok", false)) << btc->verified.dump();
-    EXPECT_EQ(S().Edit8, btc->verified["txid"].get<std::string>());
-    EXPECT_EQ(btc->verified["fee"], 20000);
-    EXPECT_EQ(btc->verified["outputs"][0][0], 300000);
+    ASSERT_TRUE(zd::JsonGet(btc.Verified(), "ok", false)) << btc.Verified().dump();
+    EXPECT_EQ(S().Edit8, btc.Verified()["txid"].get<std::string>());
+    EXPECT_EQ(btc.Verified()["fee"], 20000);
+    EXPECT_EQ(btc.Verified()["outputs"][0][0], 300000);
     panel->ButtonCheckStatusClick();
     EXPECT_EQ(S().StaticTextStatus, "Successful");
     // The explorer's silence: the balance query fails with the network message.
-    btc->server.On("GET", "/v1/btc/main/addrs/.*/balance", FakeHttpServer::Status(500));
+    btc.Server().On("GET", "/v1/btc/main/addrs/.*/balance", FakeHttpServer::Status(500));
     host.messages.clear();
     panel->Button3Click();
     EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
@@ -298,8 +256,8 @@ TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
                request.target.rfind("/v1/btc/main/txs/push", 0) == 0 ||
                request.body.find("\"sendTransaction\"") != std::string::npos;
     };
-    DroppingProxy btcProxy(btc->server.BaseUrl(), isSend), ethProxy(eth.BaseUrl(), isSend),
-        bscProxy(bsc.BaseUrl(), isSend), solProxy(sol.Server().BaseUrl(), isSend);
+    DroppingProxy btcProxy(btc.BaseUrl(), isSend), ethProxy(eth.BaseUrl(), isSend), bscProxy(bsc.BaseUrl(), isSend),
+        solProxy(sol.Server().BaseUrl(), isSend);
     TWalletChainsConfig config;
     config.Bitcoin = TBtcExplorerConfig{btcProxy.BaseUrl(), "t0ken"};
     config.Ethereum = evm::TExplorerConfig{ethProxy.BaseUrl(), "ETHKEY"};
@@ -321,11 +279,11 @@ TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
     wallet.Button3Click();
     transfer("bc1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3qccfmv3", "0.003", "0.0002");
     EXPECT_EQ(host.messages, unknown);
-    ASSERT_TRUE(zd::JsonGet(btc->verified, "ok", false)) << btc->verified.dump();
-    const std::string txid = btc->verified["txid"];  // python3-bitcoinlib
+    ASSERT_TRUE(zd::JsonGet(btc.Verified(), "ok", false)) << btc.Verified().dump();
+    const std::string txid = btc.Verified()["txid"];  // python3-bitcoinlib
     EXPECT_EQ(wallet.State().Edit8, txid);
     wallet.ButtonCheckStatusClick();
-    EXPECT_EQ(btc->server.Requests().back().path, "/v1/btc/main/txs/" + txid);
+    EXPECT_EQ(btc.Server().Requests().back().path, "/v1/btc/main/txs/" + txid);
     EXPECT_EQ(wallet.State().StaticTextStatus, "Successful");
 
     for (int item : {1, 3}) {

@@ -3,6 +3,8 @@
 
 Reads one JSON object from the file named on the command line:
   {"tx": "<hex>", "pubkey": "<33-byte hex>", "prevouts": {"<txid>:<n>": satoshi, ...}}
+An empty or missing "pubkey" takes the key of the first input's witness (every input must
+then carry that same key).
 Parses the transaction with python3-bitcoinlib, recomputes every input's BIP143
 signature hash (SIGHASH_ALL) with bitcoinlib and verifies the signature with
 python3-ecdsa. Checks the witness shape, the input script, strict DER, low s.
@@ -47,7 +49,12 @@ def check(request):
     tx = CTransaction.deserialize(raw)
     if b2x(tx.serialize()) != request["tx"]:
         raise ValueError("transaction does not re-serialise to the same bytes")
-    pub = x(request["pubkey"])
+    if request.get("pubkey"):
+        pub = x(request["pubkey"])
+    else:
+        if not tx.wit.vtxinwit or len(tx.wit.vtxinwit[0].scriptWitness.stack) != 2:
+            raise ValueError("no public key in the first input's witness")
+        pub = tx.wit.vtxinwit[0].scriptWitness.stack[1]
     vk = ecdsa.VerifyingKey.from_string(pub, curve=ecdsa.SECP256k1)
     redeem = b"\x00\x14" + Hash160(pub)
     script_code = CScript(b"\x76\xa9\x14" + Hash160(pub) + b"\x88\xac")

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Independent decoder of a signed EVM transaction for the client tests.
 
-usage: decode_tx.py SIGNED_HEX PRIVATE_KEY_HEX
+usage: decode_tx.py SIGNED_HEX [PRIVATE_KEY_HEX]
 
 python3-rlp decodes the fields, pycryptodome's Keccak-256 hashes the signing payload and
 python3-ecdsa recovers the sender's public key from r, s and the recovery id and checks
 the signature. Prints one JSON object: the fields (integers as decimal texts, byte fields
 as lower-case hex), "from" (the recovered sender), "keyAddress" (the address of the given
-private key), "lowS", "verified", "canonical" (no integer field with leading zeros) and
+private key; absent without one), "lowS", "verified", "canonical" (no integer field with leading zeros) and
 "hash" (the transaction hash: "0x" + Keccak-256 of the signed bytes, lower-case hex).
 """
 import json
@@ -63,9 +63,9 @@ def main():
     candidates = VerifyingKey.from_public_key_recovery_with_digest(sig, digest, SECP256k1,
                                                                    sigdecode=sigdecode_string)
     recovered = None
-    key = SigningKey.from_string(bytes.fromhex(sys.argv[2]), curve=SECP256k1)
-    key_public = key.get_verifying_key().to_string()
-    out["keyAddress"] = address_of(key_public)
+    if len(sys.argv) > 2:
+        key = SigningKey.from_string(bytes.fromhex(sys.argv[2]), curve=SECP256k1)
+        out["keyAddress"] = address_of(key.get_verifying_key().to_string())
     # ecdsa lists the candidate of the even R first, which is recovery id 0.
     if rec in (0, 1) and rec < len(candidates):
         recovered = candidates[rec].to_string()

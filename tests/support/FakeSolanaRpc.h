@@ -1,5 +1,6 @@
 #pragma once
-// A fake Solana JSON-RPC endpoint on 127.0.0.1 for the client tests.
+// A fake Solana JSON-RPC endpoint on 127.0.0.1 for the client tests and the fake chain
+// services tool.
 //
 // It parses every request body (never compares its text) and records a violation when
 // the body is not what the endpoint expects: members other than "jsonrpc", "id",
@@ -9,29 +10,29 @@
 // Ed25519 signature verified over the message bytes with OpenSSL (the sender's key is the
 // message's first account); a bad one is answered with an RPC error, as the network does.
 // Each method answers a well-formed result unless a test sets its own answer.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "SolanaTestSupport.h"
 #include "platform/Base58.h"
 #include "platform/Json.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/OpenSslEd25519.h"
 
 class FakeSolanaRpc {
 public:
     static constexpr const char* kBlockhash = "EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N";
 
-    FakeSolanaRpc() {
-        server_.On("POST", "/rpc", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
-    }
+    // On a server of its own, at "/rpc".
+    FakeSolanaRpc() : owned_(std::make_unique<FakeHttpServer>()), server_(*owned_), path_("/rpc") { Mount(); }
+    // On a shared server, at path (such as "/solana").
+    FakeSolanaRpc(FakeHttpServer& server, std::string path) : server_(server), path_(std::move(path)) { Mount(); }
 
-    std::string Url() const { return server_.BaseUrl() + "/rpc"; }
+    std::string Url() const { return server_.BaseUrl() + path_; }
     FakeHttpServer& Server() { return server_; }
 
     // The next requests of method are answered with status and body.
@@ -63,6 +64,10 @@ public:
     }
 
 private:
+    void Mount() {
+        server_.On("POST", path_, [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+    }
+
     void Violation(const std::string& what) { violations_.push_back(what); }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
@@ -164,7 +169,9 @@ private:
         return zd::Base58Encode(signature);
     }
 
-    FakeHttpServer server_;
+    std::unique_ptr<FakeHttpServer> owned_;
+    FakeHttpServer& server_;
+    std::string path_;
     mutable std::mutex lock_;
     std::map<std::string, std::pair<int, std::string>> answers_;
     uint64_t lamports_ = 0;

@@ -1,16 +1,20 @@
 #pragma once
 // A fake block-explorer "api" interface on 127.0.0.1 for the Ethereum and BNB Smart Chain
-// client tests. GET /api?apikey=...&module=...&action=... is answered by action:
+// client tests and the fake chain services tool. GET /api?apikey=...&module=...&action=...
+// (under a path prefix when it shares a server) is answered by action:
 //   balance                     {"status":"1","message":"OK","result":Balance}
 //   eth_getTransactionCount     {"jsonrpc":"2.0","id":1,"result":Nonce}
 //   eth_gasPrice                {"jsonrpc":"2.0","id":1,"result":GasPrice}
 //   eth_call                    decimals() gives Decimals, balanceOf(owner) TokenBalance,
 //                               as 32-byte words (or the texts as set)
-//   eth_sendRawTransaction      records the hex and answers SendResult
+//   eth_sendRawTransaction      records the hex and answers SendResult, or what SendAnswer
+//                               makes of the hex when it is set
 //   eth_getTransactionReceipt   {"jsonrpc":"2.0","id":1,"result":{"status":ReceiptStatus}}
 // Any action can be given its own handler instead (service errors, 5xx, non-JSON, a
 // dropped connection). Every request's raw target (path and query as sent) is recorded.
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,12 +30,17 @@ public:
     std::string TokenBalance = "0x00000000000000000000000000000000000000000000000000000000000F4240";
     std::string SendResult = "0x" + std::string(64, 'a');
     std::string ReceiptStatus = "0x1";
+    // The result of a send made from the raw transaction hex (its hash, say); "" refuses
+    // the transaction with a JSON-RPC error. Set it before the first request.
+    std::function<std::string(const std::string& hex)> SendAnswer;
 
-    FakeExplorer() {
-        server_.On("GET", "/api", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    }
+    // On a server of its own.
+    FakeExplorer() : owned_(std::make_unique<FakeHttpServer>()), server_(*owned_) { Mount(); }
+    // On a shared server, under prefix (such as "/eth"): the base URL is the server's
+    // followed by prefix.
+    FakeExplorer(FakeHttpServer& server, std::string prefix) : server_(server), prefix_(std::move(prefix)) { Mount(); }
 
-    std::string BaseUrl() const { return server_.BaseUrl(); }
+    std::string BaseUrl() const { return server_.BaseUrl() + prefix_; }
 
     // A handler of its own for one action (e.g. FakeHttpServer::Status(500)).
     void On(const std::string& action, FakeHttpServer::Handler handler) {
@@ -63,6 +72,11 @@ public:
     }
 
 private:
+    void Mount() {
+        server_.On("GET", prefix_ + "/api",
+                   [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
+    }
+
     static std::string Rpc(const std::string& result) {
         return "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"" + result + "\"}";
     }
@@ -93,7 +107,10 @@ private:
             std::string data = req.get_param_value("data");
             body = Rpc(data == "0x313ce567" ? Decimals : TokenBalance);
         } else if (action == "eth_sendRawTransaction") {
-            body = Rpc(SendResult);
+            std::string result = SendAnswer ? SendAnswer(req.get_param_value("hex")) : SendResult;
+            body = result.empty()
+                       ? R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"invalid transaction"}})"
+                       : Rpc(result);
         } else if (action == "eth_getTransactionReceipt") {
             body = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"status\":\"" + ReceiptStatus + "\"}}";
         } else {
@@ -103,7 +120,9 @@ private:
         res.set_content(body, "application/json");
     }
 
-    FakeHttpServer server_;
+    std::unique_ptr<FakeHttpServer> owned_;
+    FakeHttpServer& server_;
+    std::string prefix_;
     mutable std::mutex lock_;
     std::map<std::string, FakeHttpServer::Handler> handlers_;
     std::vector<std::string> targets_;
