@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Bytes.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/HexText.h"
 
 namespace btc_test {
@@ -72,14 +73,7 @@ inline std::string BitcoinlibTxId(const std::string& hex) {
         "/usr/bin/python3 -c \"import sys; from bitcoin.core import CTransaction, x, b2lx; "
         "print(b2lx(CTransaction.deserialize(x(sys.argv[1])).GetTxid()), end='')\" " +
         hex;
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return output;
+    return CommandOutput(command);
 }
 
 }  // namespace btc_test

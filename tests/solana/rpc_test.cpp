@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/FakeSolanaRpc.h"
 #include "SolanaTestSupport.h"
 #include "chains/solana/Base58Utils.h"
 #include "chains/solana/SolanaRpc.h"
 #include "chains/solana/solana2.h"
 #include "platform/Settings.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DroppingProxy.h"
 #include "tests/support/ExpectThrows.h"
+#include "tests/support/FakeSolanaRpc.h"
 
 namespace {
 
@@ -53,14 +54,7 @@ std::string PythonFirstSignature(const std::string& base64Tx) {
         "/usr/bin/python3 -c \"import base64, base58, sys; b = base64.b64decode(sys.argv[1]); "
         "print(base58.b58encode(b[1:65]).decode(), end='')\" " +
         base64Tx;
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return output;
+    return CommandOutput(command);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Json.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/FakeHttpServer.h"
 
 // Runs the verifier on the request ({"pubkey", "prevouts", "tx"}); its JSON answer, or
@@ -20,13 +21,7 @@ inline zd::Json RunBtcTxVerifier(const zd::Json& request) {
     close(fd);
     std::ofstream(path) << request.dump();
     std::string command = "/usr/bin/python3 " ZD_SOURCE_DIR "/tests/bitcoin/data/verify_tx.py " + std::string(path);
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string output = CommandOutput(command);
     std::remove(path);
     auto json = zd::JsonParse(output);
     return json ? *json : zd::Json{{"ok", false}, {"error", "verifier output: " + output}};

@@ -32,6 +32,7 @@
 
 #include "platform/Base58.h"
 #include "platform/Json.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/FakeBtcExplorer.h"
 #include "tests/support/FakeExplorer.h"
 #include "tests/support/FakeHttpServer.h"
@@ -47,17 +48,6 @@ size_t g_solanaViolations = 0;
 // A 32-byte big-endian word as the explorer's eth_call answers it.
 std::string Word(const std::string& hexValue) { return "0x" + std::string(64 - hexValue.size(), '0') + hexValue; }
 
-std::string RunText(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 // The signed EVM transaction decoded by the tests' independent decoder; its hash when the
 // signature recovers a sender, "" otherwise (the send is then refused).
 std::string EvmSendAnswer(const std::string& chain, const std::string& hex) {
@@ -66,8 +56,8 @@ std::string EvmSendAnswer(const std::string& chain, const std::string& hex) {
     if (digits.empty() || digits.size() > 100000 ||
         digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return "";
-    auto decoded = zd::JsonParse(
-        RunText("/usr/bin/python3 " ZD_SOURCE_DIR "/tests/evm_clients/data/decode_tx.py " + digits + " 2>/dev/null"));
+    auto decoded = zd::JsonParse(CommandOutput(
+        "/usr/bin/python3 " ZD_SOURCE_DIR "/tests/evm_clients/data/decode_tx.py " + digits + " 2>/dev/null"));
     std::lock_guard<std::mutex> guard(g_output);
     if (!decoded || !zd::JsonGet(*decoded, "verified", false)) {
         std::cout << "  " << chain << " transaction refused: it does not decode or its signature does not verify"
