@@ -54,6 +54,18 @@ jobs() {
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
+# Builds one stand-alone program of tests/tools in the test tree and starts it in place of
+# this script, with the arguments given.
+start_tool() {
+  local tool="$1"
+  shift
+  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
+  cmake --build build/test -j "$(jobs)" --target "$tool"
+  exec "./build/test/tests/tools/$tool" "$@"
+}
+
 case "${1:-}" in
   run)
     install_missing "${BUILD_PACKAGES[@]}"
@@ -112,18 +124,10 @@ case "${1:-}" in
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
     ;;
   server)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
-    cmake --build build/test -j "$(jobs)" --target fake_random_server
-    exec ./build/test/tests/tools/fake_random_server "${@:2}"
+    start_tool fake_random_server "${@:2}"
     ;;
   chains)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_SANITIZE=ON "${launcher[@]}"
-    cmake --build build/test -j "$(jobs)" --target fake_chain_server
-    exec ./build/test/tests/tools/fake_chain_server "${@:2}"
+    start_tool fake_chain_server "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test|bench|format|server|chains" >&2
