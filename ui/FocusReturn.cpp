@@ -20,8 +20,9 @@ void TFocusReturn::FocusChanged(QWidget* old, QWidget* now) {
         lost_ = nullptr;
         movedTo_ = nullptr;
     }
-    // Any move of the focus but the one that disabled the armed control cancels its return.
-    if (armed_ && old != armed_) Disarm();
+    // Only a move to another control of the armed control's own window cancels its
+    // return; the disabling itself, a message box's window and the way back do not.
+    if (armed_ && old != armed_ && now && now != armedTo_.data() && now->window() == armed_->window()) Disarm();
 }
 
 void TFocusReturn::Arm() {
@@ -29,19 +30,22 @@ void TFocusReturn::Arm() {
     if (armed_ == lost_) return;
     Disarm();
     armed_ = lost_;
+    armedTo_ = movedTo_;
     armed_->installEventFilter(this);
 }
 
 void TFocusReturn::Disarm() {
     if (armed_) armed_->removeEventFilter(this);
     armed_ = nullptr;
+    armedTo_ = nullptr;
 }
 
 bool TFocusReturn::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::EnabledChange && watched == armed_ && armed_->isEnabled()) {
         QWidget* control = armed_;
+        QWidget* movedTo = armedTo_;
         Disarm();
-        if (QApplication::focusWidget() == movedTo_.data() && control->isVisible()) {
+        if (QApplication::focusWidget() == movedTo && control->isVisible()) {
             returning_ = true;
             control->setFocus(Qt::OtherFocusReason);
             returning_ = false;

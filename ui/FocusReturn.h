@@ -7,8 +7,14 @@
 // keyboard would act on another field ("Transaction ID"). TFocusReturn notes which
 // control lost the focus by being disabled and where the focus went. Arm(), called when
 // a call starts, makes that control take the focus back as soon as it is enabled again,
-// provided the focus is still where it went. Any other move of the focus in between (the
-// user clicked elsewhere, a message box took it) cancels the return.
+// provided the focus is then where it went.
+//
+// A message box the call shows takes the focus while it is open, and the window system
+// gives it back to the same field when the box closes: moves into another window (or to
+// none, while the window is inactive) and back are the call's own and keep the return
+// armed. A move to any other control of the same window is the user's doing (a click, a
+// key) and cancels the return, as does the focus resting elsewhere when the control is
+// enabled again.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -32,5 +38,6 @@ private:
     QPointer<QWidget> lost_;     // the control that lost the focus by being disabled
     QPointer<QWidget> movedTo_;  // where the focus went then (may be none)
     QPointer<QWidget> armed_;    // the control waiting to be enabled again
+    QPointer<QWidget> armedTo_;  // where the focus went when armed_ was disabled
     bool returning_ = false;
 };

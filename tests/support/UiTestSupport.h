@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,12 +86,16 @@ public:
 };
 
 // Lets the Qt queue run (so windows really show) but never sleeps; counts both.
+// onProcess, when set, runs first on every turn (what the user does while a handler
+// lets the queue run).
 class TCountingPump : public zd::IMessagePump {
 public:
     int processed = 0;
     std::vector<int> sleeps;
+    std::function<void()> onProcess;
     void ProcessMessages() override {
         ++processed;
+        if (onProcess) onProcess();
         QCoreApplication::processEvents();
     }
     void Sleep(int ms) override { sleeps.push_back(ms); }

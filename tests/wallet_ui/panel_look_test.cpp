@@ -1,9 +1,11 @@
 // The wallet panel as a user sees it under the application's visual style: the
 // commission field looks editable exactly where it takes input, large balances stay
 // readable, public keys show their start, and the focus comes back to the control that
-// started a chain call.
+// started a chain call, also after the call's message box, unless the user moved it.
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <cstdlib>
 #include <string>
 
@@ -63,6 +65,33 @@ protected:
 private:
     std::shared_ptr<zd::wallet::IWalletChains> previous_;
 };
+
+// Message boxes as the real modal ones behave towards the focus: the box takes the
+// keyboard focus while it is shown, and when it closes the window system activates the
+// window below again, whose focus goes back to the control that had it last.
+class TFocusTakingDialogs : public TFakeDialogs {
+public:
+    QWidget* below = nullptr;
+    std::vector<bool> boxHadFocus;
+    void Message(const QString& message) override {
+        TFakeDialogs::Message(message);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("box"), message, QMessageBox::Ok);
+        box.show();
+        box.activateWindow();
+        box.button(QMessageBox::Ok)->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        boxHadFocus.push_back(box.isAncestorOf(QApplication::focusWidget()));
+        box.hide();
+        if (below) below->activateWindow();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Types one character into whatever has the keyboard focus.
+void TypeToFocus(QChar c) {
+    QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+    if (QWidget* focus = QApplication::focusWidget()) QApplication::sendEvent(focus, &press);
+}
 
 const char* const kBalanceCall[] = {"btc_getAccoutBalance", "", "eth_getAccoutBalance",
                                     "GetSolanaBalanceUsingAPISolana", "bsc_getAccoutBalance"};
@@ -177,4 +206,102 @@ TEST_F(PanelLookTest, FocusReturnsToTheControlThatStartedACall) {
     w.Button3->setEnabled(false);
     w.Button3->setEnabled(true);
     EXPECT_TRUE(w.Edit4->hasFocus());
+}
+
+namespace {
+
+// A chain call of a panel button that fails with a message box.
+struct FailingCall {
+    const char* name;
+    QPushButton* TDIruru::*button;
+    std::function<void(TDIruru&, TScriptedChains&)> prepare;
+    QString message;
+};
+
+std::vector<FailingCall> FailingCalls() {
+    return {
+        {"Check Balance", &TDIruru::Button3,
+         [](TDIruru&, TScriptedChains& chains) { chains.balances["btc_getAccoutBalance"] = -1; },
+         "No response received from the network"},
+        {"Check status", &TDIruru::ButtonCheckStatus,
+         [](TDIruru& w, TScriptedChains& chains) {
+             w.Edit8->setText(QString(64, 'a'));
+             w.Edit8Change();
+             chains.raising = "btc_isTxSuccess";
+         },
+         "No response received from the network"},
+        {"Make Transfer", &TDIruru::Button6,
+         [](TDIruru& w, TScriptedChains& chains) {
+             chains.balances["btc_getAccoutBalance"] = 1;
+             w.Button3->click();
+             w.Edit5->setText("3Recipient00000000000000000");
+             w.Edit6->setText("0.5");
+             w.Edit7->setText("0.001");
+             for (QLineEdit* edit : {w.Edit5, w.Edit6, w.Edit7}) emit edit->textEdited(edit->text());
+             chains.raising = "btc_sendRawTransaction";
+         },
+         "Transaction failed.\nbtc_sendRawTransaction failed"},
+    };
+}
+
+}  // namespace
+
+// A failed call's message box takes the focus while it is shown; once it is closed and
+// the call has ended, the control that started the call has the focus again and the next
+// key goes to it, not to the field the focus passed on to ("Transaction ID").
+TEST_F(PanelLookTest, FocusReturnsAfterAFailedCallsMessageBox) {
+    auto boxes = std::make_shared<TFocusTakingDialogs>();
+    SetDialogs(boxes);
+    for (const FailingCall& c : FailingCalls()) {
+        SCOPED_TRACE(c.name);
+        TDIruru& w = Open(0);
+        boxes->below = &w;
+        chains->raising.clear();
+        c.prepare(w, *chains);
+        QPushButton* button = w.*c.button;
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus(Qt::MouseFocusReason);
+        const QString transactionId = w.Edit8->text();
+        boxes->messages.clear();
+        boxes->boxHadFocus.clear();
+        button->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes->messages, (std::vector<QString>{c.message}));
+        EXPECT_EQ(boxes->boxHadFocus, (std::vector<bool>{true}));
+        ASSERT_TRUE(button->isEnabled());
+        EXPECT_TRUE(button->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+        TypeToFocus(QChar('x'));
+        EXPECT_EQ(w.Edit8->text(), transactionId);
+    }
+}
+
+// When the user puts the focus elsewhere while the handler still runs (after the message
+// box, before the button is enabled again), the focus stays where the user put it.
+TEST_F(PanelLookTest, FocusTheUserMovedDuringACallStaysThere) {
+    auto boxes = std::make_shared<TFocusTakingDialogs>();
+    SetDialogs(boxes);
+    for (const FailingCall& c : FailingCalls()) {
+        if (c.button == &TDIruru::Button6) continue;  // the window is blocked until the message
+        SCOPED_TRACE(c.name);
+        TDIruru& w = Open(0);
+        boxes->below = &w;
+        chains->raising.clear();
+        c.prepare(w, *chains);
+        QPushButton* button = w.*c.button;
+        button->setFocus(Qt::MouseFocusReason);
+        boxes->messages.clear();
+        bool clicked = false;
+        pump->onProcess = [&] {
+            if (clicked || boxes->messages.empty()) return;
+            clicked = true;
+            EXPECT_FALSE(button->isEnabled());
+            w.Edit4->setFocus(Qt::MouseFocusReason);
+        };
+        button->click();
+        QCoreApplication::processEvents();
+        pump->onProcess = nullptr;
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(button->isEnabled());
+        EXPECT_TRUE(w.Edit4->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    }
 }
