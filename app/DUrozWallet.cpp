@@ -56,9 +56,14 @@ private:
     TDIruru& w_;
 };
 
+// A text the panel puts into a field shows its start, like the read-only fields do: a
+// Solana signature of 88 characters in "Transaction ID" would otherwise show its end.
+// The user's own typing never comes through here (the panel already holds that text).
 void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
     const QString value = Q(text);
-    if (edit->text() != value) edit->setText(value);
+    if (edit->text() == value) return;
+    edit->setText(value);
+    edit->setCursorPosition(0);
 }
 
 }  // namespace

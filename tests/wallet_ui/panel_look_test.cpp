@@ -1,7 +1,8 @@
 // The wallet panel as a user sees it under the application's visual style: the
 // commission field looks editable exactly where it takes input, large balances stay
-// readable, public keys show their start, and the focus comes back to the control that
-// started a chain call, also after the call's message box, unless the user moved it.
+// readable, public keys and transaction IDs show their start, and the focus comes back
+// to the control that started a chain call, also after the call's message box, unless
+// the user moved it.
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -174,6 +175,31 @@ TEST_F(PanelLookTest, EvmPublicKeysShowTheirStart) {
         ASSERT_TRUE(w.Edit3->text().startsWith("0x04"));
         EXPECT_EQ(w.Edit3->cursorPosition(), 0);
         EXPECT_LT(w.Edit3->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 12);
+    }
+}
+
+// A Solana signature of 88 characters that the panel puts into "Transaction ID" (a
+// sent transfer's, or the own hash of a send whose answer never came) shows its start.
+TEST_F(PanelLookTest, TransactionIdFilledByThePanelShowsItsStart) {
+    const std::string signature =
+        "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
+    ASSERT_EQ(signature.size(), 88u);
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "sent" : "no answer");
+        TDIruru& w = Open(2);
+        chains->balances["GetSolanaBalanceUsingAPISolana"] = 1;
+        w.Button3->click();
+        chains->hashes["SendSolanaTransaction_3"] = answered ? signature : std::string();
+        chains->solanaSent = answered;
+        chains->unknownHash = answered ? std::string() : signature;
+        w.Edit5->setText("Recipient00000000000000000000000");
+        w.Edit6->setText("0.5");
+        for (QLineEdit* edit : {w.Edit5, w.Edit6}) emit edit->textEdited(edit->text());
+        w.Button6->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Edit8->text().toStdString(), signature);
+        EXPECT_EQ(w.Edit8->cursorPosition(), 0);
+        EXPECT_LT(w.Edit8->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 12);
     }
 }
 
