@@ -256,6 +256,52 @@ TEST_F(BtcExplorerTest, MoreOutputsThanTheBoundFailTheListing) {
     EXPECT_EQ(server.RequestCount(), 2u);
 }
 
+// The bounds at their edges: exactly kBtcMaxUnspentOutputs outputs, or exactly
+// kBtcMaxUnspentPages pages whose last has no "hasMore", are listed in full; one output
+// more, or "hasMore" still set on the last page allowed, fail the listing.
+TEST_F(BtcExplorerTest, UnspentBoundsAtTheirEdges) {
+    http.SetConnectTimeoutMs(10000);
+    http.SetTimeoutMs(60000);  // pages of 50000 entries under the sanitizers
+    const size_t half = kBtcMaxUnspentOutputs / 2;
+    const long maxPages = kBtcMaxUnspentPages;
+    const struct {
+        const char* name;
+        long pages;      // the pages there are; later ones (asked for by mistake) end the listing
+        size_t perPage;  // entries on each of them
+        size_t onLast;   // entries on the last page
+        bool moreOnLast;
+        TUnspentListing outcome;
+        size_t listed;
+    } cases[] = {
+        {"exactly the output bound", 2, half, kBtcMaxUnspentOutputs - half, false, TUnspentListing::Complete,
+         kBtcMaxUnspentOutputs},
+        {"one output more", 2, half, kBtcMaxUnspentOutputs - half + 1, false, TUnspentListing::TooMany, 0},
+        {"exactly the page bound", maxPages, 1, 1, false, TUnspentListing::Complete, kBtcMaxUnspentPages},
+        {"hasMore on the last page allowed", maxPages, 1, 1, true, TUnspentListing::TooMany, 0},
+    };
+    constexpr long kTop = 900000;  // page k holds entries at height kTop - k
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.On("GET", ".*", [&c](const httplib::Request& req, httplib::Response& res) {
+            const long k = req.has_param("before") ? kTop - std::stol(req.get_param_value("before")) + 1 : 1;
+            const size_t entries = k < c.pages ? c.perPage : k == c.pages ? c.onLast : 1;
+            const bool more = k < c.pages || (k == c.pages && c.moreOnLast);
+            const std::string entry =
+                R"({"tx_output_n":0,"spent":false,"block_height":)" + std::to_string(kTop - k) + "},";
+            std::string page = R"({"hasMore":)" + std::string(more ? "true" : "false") + R"(,"txrefs":[)";
+            page.reserve(page.size() + entries * entry.size() + 2);
+            for (size_t i = 0; i < entries; ++i) page += entry;
+            page.back() = ']';
+            res.set_content(page + "}", "application/json");
+        });
+        server.ClearRequests();
+        TUnspentListing outcome = TUnspentListing::Failed;
+        EXPECT_EQ(explorer.btc_listUnspent(kAddress, &outcome).size(), c.listed);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(server.RequestCount(), static_cast<size_t>(c.pages));
+    }
+}
+
 // A field that fills the whole answer cap gives each call its failure value at once.
 TEST_F(BtcExplorerTest, FieldsFillingTheAnswerCapGiveTheFailureValues) {
     auto atCap = [](const std::string& head, char fill, const std::string& tail) {

@@ -176,6 +176,9 @@ TEST_F(SolanaRpc, SendFailuresGiveFalseAndTheMessageToShow) {
          R"(HTTP request failed: {"jsonrpc":"2.0","error":{"code":-32005,"message":"Node is behind"},"id":1})", false},
         {200, R"({"jsonrpc":"2.0","error":{"code":-32002},"id":1})", "", false},
         {200, R"({"jsonrpc":"2.0","result":null,"id":1})", "", true},
+        {200, R"({"jsonrpc":"2.0","error":null,"id":1})", "", true},  // a null "error" refuses nothing
+        {500, R"({"jsonrpc":"2.0","error":null,"id":1})",
+         R"(HTTP request failed: {"jsonrpc":"2.0","error":null,"id":1})", true},
         {200, R"({"jsonrpc":"2.0","result":"","id":1})", "", true},
         {200, R"({"jsonrpc":"2.0","result":"not a signature","id":1})", "", true},
         {200, R"({"jsonrpc":"2.0","result":"9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj","id":1})", "", true},

@@ -242,10 +242,10 @@ TEST_F(WalletChainsTest, SolanaBalanceTransferAndStatus) {
     EXPECT_EQ(S().Label7, "Amount:    0");
 }
 
-// Each chain's send reaches its service and the connection closes without an answer: the
-// panel shows the failure and the advice to check the status, the Transaction ID field
-// holds the transaction's own hash (equal to an independent computation), and "Check
-// status" asks the service for exactly that hash.
+// Each chain's send (and the token sends of both EVM chains) reaches its service and the
+// connection closes without an answer: the panel shows the failure and the advice to check
+// the status, the Transaction ID field holds the transaction's own hash (equal to an
+// independent computation), and "Check status" asks the service for exactly that hash.
 TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
     const std::vector<std::string> unknown = {
         "Transaction failed.",
@@ -286,10 +286,17 @@ TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
     EXPECT_EQ(btc.Server().Requests().back().path, "/v1/btc/main/txs/" + txid);
     EXPECT_EQ(wallet.State().StaticTextStatus, "Successful");
 
-    for (int item : {1, 3}) {
-        SCOPED_TRACE(item);
+    // Coin sends (token item 0) and token sends (item 1, a token of 6 decimals, 1.0 held).
+    const std::string ethToken = "0xdac17f958d2ee523a2206206994597c13d831ec7";
+    const std::string bscToken = "0xe9e7cea3dedca5984780bafc599bd69add087d56";
+    std::ofstream(dir.path() / "TokensERC20.txt", std::ios::binary) << "1#Tether USD#USDT#" + ethToken + "\r\n";
+    std::ofstream(dir.path() / "TokensBNB.txt", std::ios::binary) << "1#Binance USD#BUSD#" + bscToken + "\r\n";
+    eth.Decimals = bsc.Decimals = "0x" + std::string(63, '0') + "6";
+    for (const auto& [item, tokenItem] : {std::pair{1, 0}, {3, 0}, {1, 1}, {3, 1}}) {
+        SCOPED_TRACE(std::to_string(item) + (tokenItem ? " token" : " coin"));
         FakeExplorer& fake = item == 1 ? eth : bsc;
         wallet.SelectNetwork(item);
+        wallet.SelectToken(tokenItem);
         wallet.Button3Click();
         transfer(evmRecipient, "0.25");
         EXPECT_EQ(host.messages, unknown);
@@ -299,6 +306,7 @@ TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
                     fake.SentTransactions().back() + " " + GetModifyPrivateKey(kMaster, item == 1 ? "ETH" : "BNB"));
         ASSERT_TRUE(tx.is_object());
         EXPECT_EQ(tx["verified"], true);
+        EXPECT_EQ(tx["to"], tokenItem ? (item == 1 ? ethToken : bscToken) : evmRecipient);
         const std::string hash = tx["hash"];  // pycryptodome's Keccak-256
         EXPECT_EQ(wallet.State().Edit8, hash);
         fake.Clear();
