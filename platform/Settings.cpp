@@ -1,10 +1,10 @@
 #include "platform/Settings.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/DataDir.h"
 #include "platform/Strings.h"
+#include "platform/WholeFile.h"
 
 namespace zd {
 
@@ -32,11 +32,10 @@ std::map<std::string, std::string> Settings::ParseIni(const std::string& text) {
 
 void Settings::LoadLocked() {
     values_.clear();
-    std::ifstream file(SettingsDir() / "settings.ini", std::ios::binary);
-    if (!file) return;
-    std::ostringstream text;
-    text << file.rdbuf();
-    values_ = ParseIni(text.str());
+    // A file that cannot be read, or is no regular file, counts as no file.
+    std::string text;
+    if (ReadWholeFile(SettingsDir() / "settings.ini", text) != TWholeFileStatus::Ok) return;
+    values_ = ParseIni(text);
 }
 
 void Settings::Reload() {

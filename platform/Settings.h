@@ -2,9 +2,10 @@
 // Application settings: an optional INI file "settings.ini" in the data folder.
 //
 // Every key is optional; the code that reads a key passes its built-in default, so a
-// missing file or key behaves exactly like the built-in values.  Tests point the
-// service clients at local fake servers by setting keys in memory (Set) or by writing a
-// settings.ini into a temporary data folder.
+// missing file or key behaves exactly like the built-in values; so does a file that
+// cannot be read or is no regular file (a FIFO, folder, socket or device is not read).
+// Tests point the service clients at local fake servers by setting keys in memory (Set)
+// or by writing a settings.ini into a temporary data folder.
 //
 // Values that are secrets (API keys, tokens) are never logged or shown by this layer.
 #include <map>

@@ -21,7 +21,6 @@ TTokenFileText ReadTokenFile(const std::filesystem::path& path) {
     TTokenFileText text;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return text;
-    if (std::filesystem::is_directory(path, error)) throw EFileError("Cannot read file \"" + path.string() + "\".");
     try {
         text.Lines = ReadTextFileLines(path, text.Encoding, kMaxTokenFileBytes);
     } catch (const EFileTooLargeError&) {

@@ -41,9 +41,10 @@ struct TTokenFileText {
 inline constexpr size_t kMaxTokenFileBytes = 4u * 1024u * 1024u;
 
 // Reads the file; a missing file is an empty list (written later without a byte-order
-// mark). A file that exists but cannot be read (or is a folder) raises EFileError; one
-// of more than kMaxTokenFileBytes raises EFileTooLargeError, naming the file, before
-// more than that has been read.
+// mark). A file that exists but cannot be read, or is no regular file (a FIFO, folder or
+// socket), raises EFileError "Cannot read file "<path>"."; one of more than
+// kMaxTokenFileBytes, or a device, raises EFileTooLargeError, naming the file, before
+// more than that has been read. The token window saves nothing after either.
 TTokenFileText ReadTokenFile(const std::filesystem::path& path);
 // Writes the lines atomically in the text's encoding; EFileError on failure.
 void WriteTokenFile(const std::filesystem::path& path, const TTokenFileText& text);

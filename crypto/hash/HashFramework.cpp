@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <typeinfo>
 
 #include "crypto/hash/ArrayUtils.h"
 #include "platform/Base64.h"
 #include "platform/Hex.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -288,18 +287,36 @@ void THash::TransformStream(std::istream* stream, int64_t length) {
 void THash::TransformFile(const std::string& fileName, int64_t from, int64_t length) {
     ZD_CHECK(from >= 0);
     ZD_CHECK(length == -1 || length > 0);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec))
-        throw EArgumentHashException("File \"" + fileName + "\" not found");
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw EArgumentHashException("File \"" + fileName + "\" not found");
-    file.seekg(from);
-    if (!file) {
-        // Past the end: nothing to read, unless an explicit length was asked for.
-        if (length > -1) throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
-        return;
+    // Only a regular file is read: a FIFO, folder, socket or device counts as not found.
+    zd::TRegularFile file(fileName);
+    if (file.Status() != zd::TWholeFileStatus::Ok) throw EArgumentHashException("File \"" + fileName + "\" not found");
+    const auto size = static_cast<int64_t>(file.Size());
+    if (length > -1 && from + length > size) throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
+    // From the end or beyond there is nothing to read.
+    if (from >= size || !file.Seek(static_cast<uint64_t>(from))) return;
+
+    const int64_t toRead = length > -1 ? length : size - from;
+    TBytes chunk(static_cast<size_t>(std::min<int64_t>(toRead, FBufferSize)));
+    int64_t total = 0;
+    for (;;) {
+        size_t want = chunk.size();
+        if (length > -1) want = static_cast<size_t>(std::min<int64_t>(length - total, want));
+        if (want == 0) break;
+        const long got = file.Read(chunk.data(), want);
+        if (got > 0) {
+            TransformRaw(chunk.data(), static_cast<size_t>(got));
+            total += got;
+            continue;
+        }
+        // The end (or a failed read): a file that shrank since it was opened is short of
+        // an explicit length.
+        if (length > -1) {
+            SecureZero(chunk.data(), chunk.size());
+            throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
+        }
+        break;
     }
-    TransformStream(&file, length);
+    SecureZero(chunk.data(), chunk.size());
 }
 
 IHashResultPtr THash::ComputeString(const std::string& data, const TEncodingPtr& encoding) {

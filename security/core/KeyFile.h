@@ -48,6 +48,7 @@ bool DecodeKeyFileLine(const std::string& Line, const std::string& Password, TKe
 // 0.5 MiB (under 1 MiB as UTF-16), so anything near this is no key file.
 inline constexpr size_t kMaxKeyFileBytes = 4u * 1024u * 1024u;
 
-// All lines of a key file (ReadTextFileLines). A file above kMaxKeyFileBytes raises
-// EKeyFileError before more than that has been read; other failures raise EFileError.
+// All lines of a key file (ReadTextFileLines). A file above kMaxKeyFileBytes, or a
+// device, raises EKeyFileError before more than that has been read; other failures
+// raise EFileError (a FIFO, folder or socket: "Cannot read file "<path>".").
 std::vector<std::string> ReadKeyFileLines(const std::filesystem::path& path);

@@ -25,10 +25,11 @@ void SaveSaltAndHashToFile(const std::string& Salt, const std::string& Hash);
 // (or a device without end) is no password file and is refused before it is read whole.
 inline constexpr size_t kMaxPasswordFileBytes = 64u * 1024u;
 // Reads and unscrambles the first two lines of "H.dat" (extra lines are ignored). False
-// (both outputs empty) when the file is missing, unreadable, larger than
-// kMaxPasswordFileBytes, has fewer than two lines or does not unscramble. For a file
-// refused for its size, Problem (when given) gets a message naming the file; otherwise
-// it is emptied.
+// (both outputs empty) when the file is missing, unreadable, no regular file (a FIFO,
+// folder or socket), larger than kMaxPasswordFileBytes or a device, has fewer than two
+// lines or does not unscramble.
+// For a file refused for its size (or a device), Problem (when given) gets a message
+// naming the file; otherwise it is emptied.
 bool LoadSaltAndHash(std::string& Salt, std::string& StoredHash, std::string* Problem = nullptr);
 // True when the hash of the stored salt and EnteredPassword equals the stored hash,
 // without regard to the case of ASCII letters. False when "H.dat" cannot be loaded or

@@ -7,11 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
 
 #include "platform/Bytes.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -187,28 +185,20 @@ std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, si
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, TTextEncoding& encoding,
                                            size_t maxBytes) {
     encoding = TTextEncoding::Plain;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + path.string() + "\". " + Reason(errno));
-    // Read in pieces, so that a file above the limit (or a device that never ends) is
-    // refused after maxBytes + 1 bytes, not taken in whole.
     std::string bytes;
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size <= maxBytes && size < (size_t{1} << 30)) bytes.reserve(static_cast<size_t>(size));
-    std::vector<char> chunk(65536);
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const size_t got = static_cast<size_t>(in.gcount());
-        if (got > maxBytes - bytes.size()) {
-            SecureZero(bytes.data(), bytes.size());
-            SecureZero(chunk.data(), chunk.size());
+    int error = 0;
+    switch (zd::ReadWholeFile(path, bytes, maxBytes, &error)) {
+        case zd::TWholeFileStatus::Ok: break;
+        case zd::TWholeFileStatus::CannotOpen:
+            throw EFileError("Cannot open file \"" + path.string() + "\". " + Reason(error));
+        case zd::TWholeFileStatus::Device:
+            // A device has no size to check before reading, and some never end.
+        case zd::TWholeFileStatus::TooLarge:
             throw EFileTooLargeError("File \"" + path.string() + "\" is larger than " + std::to_string(maxBytes) +
                                      " bytes.");
-        }
-        bytes.append(chunk.data(), got);
+        case zd::TWholeFileStatus::NotRegular:
+        case zd::TWholeFileStatus::CannotRead: throw EFileError("Cannot read file \"" + path.string() + "\".");
     }
-    SecureZero(chunk.data(), chunk.size());
-    if (in.bad()) throw EFileError("Cannot read file \"" + path.string() + "\".");
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = bytes.substr(3);

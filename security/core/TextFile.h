@@ -10,7 +10,9 @@
 //
 // Reading: a byte-order mark selects UTF-8 or UTF-16 (LE/BE); without one the bytes are
 // taken as UTF-8. Lines end at CR LF, LF or CR; a final line break never gives an
-// extra empty line. Lines are returned as UTF-8.
+// extra empty line. Lines are returned as UTF-8. Only a regular file is read
+// (zd::ReadWholeFile): a FIFO, folder or socket raises EFileError "Cannot read file
+// "<path>".", a device EFileTooLargeError (its size cannot be checked before reading).
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -32,7 +34,7 @@ public:
 
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path);
 // As above, but a file of more than maxBytes bytes raises EFileTooLargeError after at
-// most maxBytes + 1 bytes have been read.
+// most maxBytes + 1 bytes have been read (none when its size says so).
 std::vector<std::string> ReadTextFileLines(const std::filesystem::path& path, size_t maxBytes);
 
 // The message for a file refused for its size, naming it:

@@ -13,6 +13,7 @@
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "platform/Settings.h"
 #include "tests/support/RawFile.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/TempDir.h"
 #include "ui/Dialogs.h"
 
@@ -276,6 +277,25 @@ TEST_F(TokenWindow, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_TRUE(std::filesystem::is_directory(Erc20()));
     EXPECT_EQ(ReadRaw(inside), "x");
+}
+
+TEST_F(TokenWindow, AFifoIsNeitherReadNorOverwritten) {
+    // Opening a FIFO without a writer would wait for one; saving over it would replace it.
+    TReadWatch watch(Erc20());
+    Open(2);
+    EXPECT_FALSE(watch.Hung()) << "the list's read waited for the FIFO's writer";
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].toStdString(), "Cannot read file \"" + Erc20().string() + "\".");
+    EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
+    form->ButtonAddTokens->click();
+    form->Edit1->setText("A");
+    form->Edit2->setText("B");
+    form->Edit3->setText("0x0123456789");
+    form->ButtonOk->click();
+    form->close();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Erc20())));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 
 TEST_F(TokenWindow, AFileTooLargeToReadIsNamedAndNeverOverwritten) {

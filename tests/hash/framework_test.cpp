@@ -13,6 +13,7 @@
 #include "crypto/hash/HashExceptions.h"
 #include "crypto/hash/HashFactory.h"
 #include "crypto/hash/Sha256.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -224,6 +225,25 @@ TEST(HashFeeding, UntypedStreamAndFileEqualOneShot) {
     EXPECT_THROW(sha->ComputeFile(path, 4990, 20), EIndexOutOfRangeHashException);
     EXPECT_THROW(sha->ComputeFile(path, -1), EAssertionFailure);
     EXPECT_THROW(sha->ComputeFile(path, 0, 0), EAssertionFailure);
+}
+
+// Only a regular file is hashed: a FIFO (whose plain open waits for a writer), a folder or
+// a device counts as not found, at once.
+TEST(HashFeeding, FilesThatAreNotRegularAreNotFound) {
+    auto sha = THashFactory::TCrypto::CreateSHA2_256();
+    TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    {
+        TReadWatch watch{std::filesystem::path(fifo)};
+        EXPECT_EQ(MessageOf<EArgumentHashException>([&] { sha->ComputeFile(fifo); }),
+                  "File \"" + fifo + "\" not found");
+        EXPECT_FALSE(watch.Hung()) << "the read waited for the FIFO's writer";
+    }
+    for (const std::string& path : {dir.path().string(), std::string("/dev/zero")}) {
+        TReadWatch watch;
+        EXPECT_EQ(MessageOf<EArgumentHashException>([&] { sha->ComputeFile(path); }),
+                  "File \"" + path + "\" not found");
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "ScriptedChains.h"
+#include "platform/DataDir.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/UiTestSupport.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
@@ -144,6 +146,24 @@ TEST_F(WalletWindowTest, NetworkChoiceThroughTheWindow) {
     EXPECT_FALSE(w.Button2->isHidden());
     EXPECT_TRUE(w.Edit3->text().isEmpty());
     EXPECT_TRUE(w.Label7->text().isEmpty());
+}
+
+// A FIFO where the Ethereum token list should be: choosing Ethereum neither waits for a
+// writer nor reads it; the message names the file and the coin alone is offered.
+TEST_F(WalletWindowTest, ATokenListThatIsAFifoIsNotReadWhenEthereumIsChosen) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    const std::filesystem::path list = zd::DataFile("TokensERC20.txt");
+    TReadWatch watch(list);
+    w.ComboBox1->setCurrentIndex(1);
+    emit w.ComboBox1->activated(1);
+    EXPECT_FALSE(watch.Hung()) << "the token list's read waited for the FIFO's writer";
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].toStdString(), "Cannot read file \"" + list.string() + "\".");
+    ASSERT_EQ(w.ComboBoxTokens->count(), 1);
+    EXPECT_EQ(w.ComboBoxTokens->itemText(0), "Ethereum");
+    EXPECT_EQ(w.Label14->text(), "ETH");
+    EXPECT_TRUE(std::filesystem::is_fifo(list));
 }
 
 TEST_F(WalletWindowTest, ShowChainsOpensAllAddresses) {

@@ -1,0 +1,63 @@
+#pragma once
+// Files read whole (key files, token lists, "H.dat", settings.ini, a file to hash): only
+// a regular file is ever read.
+//
+// The file is opened without blocking (O_NONBLOCK): opening a FIFO that has no writer
+// would otherwise wait for ever. The opened descriptor itself is then checked (fstat),
+// so that nothing can put another kind of file in its place between the check and the
+// read; anything but a regular file is closed unread.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace zd {
+
+enum class TWholeFileStatus {
+    Ok,
+    CannotOpen,  // open failed (missing, no permission, a socket, ...): the error number
+                 // tells why
+    NotRegular,  // a FIFO or folder (or any other kind that opens)
+    Device,      // a character or block device: no size is known before reading, and
+                 // some never end (/dev/zero)
+    TooLarge,    // a regular file of more than the reader's limit
+    CannotRead,  // a read failed: the error number tells why
+};
+
+// A regular file open for reading, closed at the end of its scope.
+class TRegularFile {
+public:
+    explicit TRegularFile(const std::filesystem::path& path);
+    ~TRegularFile();
+    TRegularFile(const TRegularFile&) = delete;
+    TRegularFile& operator=(const TRegularFile&) = delete;
+
+    // Ok, CannotOpen, NotRegular or Device; only an Ok file can be read.
+    TWholeFileStatus Status() const { return status_; }
+    // The system's error number of a failed open (0 otherwise).
+    int Error() const { return error_; }
+    // The size when the file was opened.
+    uint64_t Size() const { return size_; }
+    // Reads up to size bytes (a read interrupted by a signal is repeated): the count read,
+    // 0 at the end of the file, -1 on failure (errno tells why).
+    long Read(void* data, size_t size);
+    // Moves the read position to offset bytes from the start; false on failure.
+    bool Seek(uint64_t offset);
+
+private:
+    int fd_ = -1;
+    TWholeFileStatus status_ = TWholeFileStatus::CannotOpen;
+    int error_ = 0;
+    uint64_t size_ = 0;
+};
+
+// Reads a regular file whole into bytes (emptied first; left empty unless the result is
+// Ok). A file of more than maxBytes is refused (TooLarge) without being read when its
+// size says so, and after at most maxBytes + 1 bytes when it grows while being read.
+// Whatever was read of a refused file is wiped. error (when given) gets the system's
+// error number of CannotOpen and CannotRead, else 0.
+TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
+                               size_t maxBytes = std::numeric_limits<size_t>::max(), int* error = nullptr);
+
+}  // namespace zd

@@ -1,0 +1,87 @@
+// Files read whole: only regular files are read, within the reader's limit; a FIFO,
+// folder, socket or device returns at once without being read.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/WholeFile.h"
+#include "tests/support/ReadWatch.h"
+#include "tests/support/TempDir.h"
+
+using zd::ReadWholeFile;
+using zd::TWholeFileStatus;
+
+namespace {
+
+// A listening socket bound at path, closed with the scope (the name stays).
+class TSocketFile {
+public:
+    explicit TSocketFile(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            throw std::runtime_error("cannot bind " + path.string());
+    }
+    ~TSocketFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TEST(WholeFile, RegularFilesAreReadWithinTheLimit) {
+    TempDir dir;
+    const auto path = dir.path() / "data.txt";
+    std::ofstream(path, std::ios::binary) << std::string("line\r\n\0end", 11);
+    std::string bytes = "stale";
+    int error = -1;
+    EXPECT_EQ(ReadWholeFile(path, bytes, 11, &error), TWholeFileStatus::Ok);
+    EXPECT_EQ(bytes, std::string("line\r\n\0end", 11));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadWholeFile(path, bytes, 10), TWholeFileStatus::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    // A file without a size of its own (the kernel's) is read to its end.
+    EXPECT_EQ(ReadWholeFile("/proc/self/status", bytes, 1 << 20), TWholeFileStatus::Ok);
+    EXPECT_NE(bytes.find("Pid:"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile("/proc/self/status", bytes, 4), TWholeFileStatus::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadWholeFile(dir.path() / "missing", bytes, 10, &error), TWholeFileStatus::CannotOpen);
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(WholeFile, OtherKindsOfFileAreNeverRead) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    TSocketFile socket(dir.path() / "socket");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero");
+    const struct {
+        std::filesystem::path path;
+        TWholeFileStatus status;
+        int error;
+    } cases[] = {
+        {dir.path() / "folder", TWholeFileStatus::NotRegular, 0},
+        {dir.path() / "socket", TWholeFileStatus::CannotOpen, ENXIO},  // a socket cannot be opened
+        {"/dev/zero", TWholeFileStatus::Device, 0},
+        {dir.path() / "zero", TWholeFileStatus::Device, 0},
+        {"/dev/null", TWholeFileStatus::Device, 0},
+    };
+    for (const auto& c : cases) {
+        TReadWatch watch;
+        std::string bytes = "stale";
+        int error = -1;
+        EXPECT_EQ(ReadWholeFile(c.path, bytes, 1 << 20, &error), c.status) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+        EXPECT_TRUE(bytes.empty()) << c.path;
+    }
+    // A FIFO without a writer: open() must not wait for one.
+    TReadWatch watch(dir.path() / "fifo");
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(dir.path() / "fifo", bytes, 1 << 20), TWholeFileStatus::NotRegular);
+    EXPECT_FALSE(watch.Hung()) << "the read waited for a writer";
+}
