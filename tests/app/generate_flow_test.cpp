@@ -8,9 +8,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include "keygen/KeyGeneration.h"
 #include "platform/Bytes.h"
@@ -146,15 +144,17 @@ TEST_F(GenerateFlowTest, SuccessfulRunFillsTheKeyList) {
 }
 
 TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
-    // Each block takes 150 ms to arrive. While a request is in flight, the window thread
-    // must still run: the spinner turns and repaints, and clicks and keys are dropped.
-    std::atomic<int> inFlight{0};
-    server.On("GET", "/dat/[0-9]{4}\\.dat", [&inFlight](const httplib::Request& req, httplib::Response& res) {
-        ++inFlight;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Blocks()(req, res);
-        --inFlight;
-    });
+    // While a request is in flight, the window thread must still run: the spinner turns
+    // and repaints, and clicks and keys are dropped. The blocks are held back until the
+    // window thread has been seen doing all that, however slow the machine; were it
+    // blocked, nothing would let them go and the run would end in the client's time-out.
+    auto inFlight = std::make_shared<std::atomic<int>>(0);
+    server.On("GET", "/dat/[0-9]{4}\\.dat",
+              [inFlight, held = server.Held(Blocks())](const httplib::Request& req, httplib::Response& res) {
+                  ++*inFlight;
+                  held(req, res);
+                  --*inFlight;
+              });
     dialogs->keyCount = 1;
     DIruru->show();
     QCoreApplication::processEvents();
@@ -176,7 +176,7 @@ TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
     QTimer probe;
     probe.setInterval(15);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (inFlight == 0) return;
+        if (*inFlight == 0) return;
         ++ticksDuringDownload;
         framesDuringDownload.insert(DIruru->ActivityIndicator1->Frame());
         if (lastPaints >= 0 && paints.count > lastPaints) ++paintsDuringDownload;
@@ -192,6 +192,7 @@ TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
         DIruru->ButtonedEditPrivateKey->setFocus();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
         QCoreApplication::sendEvent(DIruru->ButtonedEditPrivateKey, &key);
+        if (ticksDuringDownload >= 8 && framesDuringDownload.size() >= 3 && paintsDuringDownload >= 2) server.Release();
     });
     probe.start();
     DIruru->Button1Click();

@@ -80,14 +80,15 @@ protected:
                                        [this](const std::string& m) { messages.push_back(m); });
     }
 
-    FakeHttpServer server;
-    zd::HttpClient http;
-    TBtcExplorer explorer{http, TBtcExplorerConfig{server.BaseUrl(), "t0ken"}};
+    // What the server's handlers use comes first, so it outlives the server's threads.
     std::mutex lock;
     std::vector<std::vector<TUtxo>> pages;
     zd::Json verified;
     std::string pub, sender, senderScript;
     std::vector<std::string> messages;
+    FakeHttpServer server;
+    zd::HttpClient http;
+    TBtcExplorer explorer{http, TBtcExplorerConfig{server.BaseUrl(), "t0ken"}};
 };
 
 // The list is [c, b, a]: 0.003 + 0.0002 takes c and b and returns 0.001 to the sender.

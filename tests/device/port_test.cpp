@@ -459,8 +459,8 @@ TEST_F(PortTest, ABurstInPiecesIsAnnouncedOnceItSettles) {
     link.SetPort(quiet.SlavePath());
     link.SetDispatcher(dispatcher);
     // The second piece follows the first within a few milliseconds; the settle time is
-    // far longer so that a slow, loaded machine still sees one announcement.
-    link.SetRxSettleMs(1000);
+    // far longer (seconds) so that a slow, loaded machine still sees one announcement.
+    link.SetRxSettleMs(3000);
     std::vector<int> counts;
     link.OnRxChar = [&](TBComPort& sender, int count) {
         counts.push_back(count);

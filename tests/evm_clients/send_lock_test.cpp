@@ -8,6 +8,7 @@
 
 #include "ExplorerTestSupport.h"
 #include "chains/evm/ether_no_node.h"
+#include "tests/support/Gate.h"
 
 extern char** environ;
 
@@ -16,16 +17,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A second process that takes the lock file and keeps it for `seconds` (a single process:
-// the shell opens the file, flock(1) locks the open file, then the shell becomes sleep).
-pid_t HoldLockInAnotherProcess(const std::filesystem::path& path, const std::string& seconds) {
-    std::string script = "exec 9>'" + path.string() + "'; flock -x 9 || exit 1; exec sleep " + seconds;
+// A second process that takes the lock file and keeps it until it is killed (a single
+// process: the shell opens the file, flock(1) locks the open file, then the shell becomes
+// sleep).
+pid_t HoldLockInAnotherProcess(const std::filesystem::path& path) {
+    std::string script = "exec 9>'" + path.string() + "'; flock -x 9 || exit 1; exec sleep 3600";
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
-    // Wait until the other process holds it.
+    // Wait until the other process holds it (30 s: only a process that never starts takes
+    // that long).
     zd::NamedLock probe(path.stem().string());
-    auto deadline = Clock::now() + std::chrono::seconds(5);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         if (!probe.TryLock()) return pid;
         probe.Unlock();
@@ -58,32 +61,40 @@ TEST_F(ExplorerTest, SendWaitsForAnotherProcessThenGivesUpAfterTenSeconds) {
     TEtherClient eth(http, Config());
     std::filesystem::path path = ether_no_node::create_mutex(kSender)->Path();
 
-    // Held for a little over a second: the send waits, then goes through.
-    pid_t holder = HoldLockInAnotherProcess(path, "1.5");
+    // Held until a second after the send began (the holder is ended then): the send waits,
+    // then goes through. It cannot end sooner, however the threads are scheduled.
+    pid_t holder = HoldLockInAnotherProcess(path);
     ASSERT_GT(holder, 0);
     auto start = Clock::now();
+    std::thread ender([holder] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    });
     EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
-    EXPECT_GT(SecondsSince(start), 0.8);
+    EXPECT_GE(SecondsSince(start), 1.0);
     EXPECT_EQ(fake.SentTransactions().size(), 1u);
-    ::waitpid(holder, nullptr, 0);
+    ender.join();
 
-    // Held for longer than 10 s: nothing is asked, built or sent.
-    holder = HoldLockInAnotherProcess(path, "60");
+    // Held for as long as the send may wait: after 10 s it gives up with nothing asked,
+    // built or sent (far sooner than the holder would end).
+    holder = HoldLockInAnotherProcess(path);
     ASSERT_GT(holder, 0);
     fake.Clear();
     start = Clock::now();
     EXPECT_EQ(eth.eth_sendTokens(kContract, kSender, kKey, kReceiver, 1, 0), "");
     double waited = SecondsSince(start);
     EXPECT_GE(waited, 9.9);
-    EXPECT_LT(waited, 13);
+    EXPECT_LT(waited, 20);
     EXPECT_TRUE(fake.Targets().empty());
     ::kill(holder, SIGTERM);
     ::waitpid(holder, nullptr, 0);
 
-    // Released by the holder's end: the next send goes through at once.
+    // Released by the holder's end: the next send goes through without waiting for the
+    // lock (a wait would last 10 s and end with nothing sent).
     start = Clock::now();
     EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
-    EXPECT_LT(SecondsSince(start), 5);
+    EXPECT_LT(SecondsSince(start), 9);
 }
 
 TEST_F(ExplorerTest, LockIsReentrantForItsThreadAndRefusesAnother) {
@@ -96,19 +107,23 @@ TEST_F(ExplorerTest, LockIsReentrantForItsThreadAndRefusesAnother) {
         EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
         EXPECT_TRUE(mine->Held());  // the send's release leaves this hold in place
     }
-    std::atomic<bool> held{false}, release{false};
+    // Another thread holds the lock until the test is done: the send's 300 ms wait runs out.
+    bool held = false;
+    Gate tried, release;
     std::thread other([&] {
         auto lock = ether_no_node::create_mutex(Lower(kSender));
-        held = lock->Lock(1000);
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        held = lock->Lock(10000);
+        tried.Open();
+        release.Wait();
     });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    tried.Wait();
+    EXPECT_TRUE(held) << "the other thread could not take the free lock";
     fake.Clear();
     auto start = Clock::now();
     EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), "");
     EXPECT_GE(SecondsSince(start), 0.29);
     EXPECT_TRUE(fake.Targets().empty());
-    release = true;
+    release.Open();
     other.join();
     EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), fake.SendResult);
 }

@@ -363,14 +363,15 @@ TEST_F(ExplorerTest, SendAnswersThatNeitherAcceptNorRefuseAreUnknown) {
          TSendOutcome::Unknown},
         {"no hash and a null error",  // a null "error" refuses nothing
          FakeHttpServer::Body(R"({"result":"0x12","error":null})", "application/json"), TSendOutcome::Unknown},
-        {"time-out", FakeHttpServer::Slow(std::chrono::milliseconds(1500), FakeHttpServer::Body("{}")),
-         TSendOutcome::Unknown},
+        // Answered only when the test ends: the client's time-out is always reached.
+        {"time-out", fake.Server().Held(FakeHttpServer::Body("{}")), TSendOutcome::Unknown},
         {"accepted",
          FakeHttpServer::Body(R"({"jsonrpc":"2.0","id":1,"result":")" + accepted + "\"}", "application/json"),
          TSendOutcome::Sent},
     };
     TBscClient bnb(http, Config());
-    http.SetTimeoutMs(500);
+    // The time-out is the fixture's (seconds): the queries before each send finish far
+    // within it on a loaded machine too; the held send runs into it.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.On("eth_sendRawTransaction", c.handler);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -160,8 +159,10 @@ TEST_F(RandomBlocksTest, AnEndlessBodyIsCutOffAfterOneBlock) {
 }
 
 TEST_F(RandomBlocksTest, SlowAnswerWithShortTimeOutFails) {
+    // The block's answer comes only when the test ends: the download (the only request)
+    // runs into its time-out on any machine.
     http.SetTimeoutMs(150);
-    server.On("GET", "/dat/0003\\.dat", FakeHttpServer::Slow(std::chrono::milliseconds(700), Blocks()));
+    server.On("GET", "/dat/0003\\.dat", server.Held(Blocks()));
     auto run = ScriptedRun({3, 4, 5, 6});
     run->ChooseBlockNumbers();
     EXPECT_EQ(run->DownloadBlock(0), TBlockDownloadResult::DownloadFailed);

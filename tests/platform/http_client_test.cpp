@@ -95,7 +95,7 @@ TEST(HttpClient, ErrorStatusesAreReturnedNotThrown) {
 TEST(HttpClient, TransportFailuresRaiseWithoutNamingTheUrl) {
     FakeHttpServer server;
     server.On("GET", "/drop", FakeHttpServer::Drop(1000, 131072));
-    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(700), FakeHttpServer::Body("late")));
+    server.On("GET", "/slow", server.Held(FakeHttpServer::Body("late")));  // answered when the server stops
     // Redirects are followed to https only: a redirect to plain http is refused.
     server.On("GET", "/moved", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(server.BaseUrl() + "/elsewhere", 301);
@@ -104,14 +104,17 @@ TEST(HttpClient, TransportFailuresRaiseWithoutNamingTheUrl) {
     const std::string secret = "?apikey=SECRET123";
 
     HttpClient client;
-    client.SetTimeoutMs(150);
+    // Only the held answer runs into its time-out; the others fail as they should long
+    // before theirs.
     struct Case {
         std::string url;
         const char* what;
-    } cases[] = {{server.BaseUrl() + "/drop" + secret, "dropped"},
-                 {server.BaseUrl() + "/slow" + secret, "time-out"},
-                 {server.BaseUrl() + "/moved" + secret, "redirect to http"}};
+        long timeoutMs;
+    } cases[] = {{server.BaseUrl() + "/drop" + secret, "dropped", 5000},
+                 {server.BaseUrl() + "/slow" + secret, "time-out", 150},
+                 {server.BaseUrl() + "/moved" + secret, "redirect to http", 5000}};
     for (const auto& c : cases) {
+        client.SetTimeoutMs(c.timeoutMs);
         try {
             client.Get(c.url);
             ADD_FAILURE() << c.what << ": no error";
@@ -146,7 +149,7 @@ TEST(HttpClient, TimeOutsComeFromSettingsAndBodySizeIsCapped) {
     EXPECT_EQ(configured.TimeoutMs(), 150);
 
     FakeHttpServer server;
-    server.On("GET", "/slow", FakeHttpServer::Slow(std::chrono::milliseconds(700), FakeHttpServer::Body("late")));
+    server.On("GET", "/slow", server.Held(FakeHttpServer::Body("late")));  // answered when the server stops
     server.On("GET", "/big", FakeHttpServer::Body(std::string(5000, 'x')));
     EXPECT_THROW(configured.Get(server.BaseUrl() + "/slow"), HttpError);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -17,14 +18,29 @@
 
 namespace {
 
-// Waits until the file is locked by someone else (an outside holder has started).
+// Waits until the file is locked by someone else (an outside holder has started); false
+// after 30 s, a bound only a holder that never starts reaches.
 bool WaitUntilLocked(zd::NamedLock& probe) {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (!probe.TryLock()) return true;
         probe.Unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// An independent holder in another process (Python's fcntl.flock): it takes the lock on
+// path and keeps it until the file release appears (or it is killed), then ends. It waits
+// for the lock rather than giving up, as the test's probe may hold it for an instant.
+pid_t SpawnHolder(const std::string& path, const std::string& release) {
+    return Spawn({"/usr/bin/python3", "-c",
+                  "import fcntl, os, sys, time\n"
+                  "f = open(sys.argv[1], 'a')\n"
+                  "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                  "while not os.path.exists(sys.argv[2]): time.sleep(0.01)\n"
+                  "time.sleep(0.2)\n",
+                  path, release});
 }
 
 class NamedLockTest : public ::testing::Test {
@@ -58,13 +74,8 @@ TEST_F(NamedLockTest, FolderIsPrivateAndNamesStayInside) {
 TEST_F(NamedLockTest, OutsideHolderRefusesUsAndKillingItFreesTheLock) {
     zd::NamedLock lock(zd::kSingleInstanceLockName);
     const std::string path = lock.Path().string();
-    // An independent holder in one process (Python's fcntl.flock), killed later.
-    pid_t holder = Spawn({"/usr/bin/python3", "-c",
-                          "import fcntl, sys, time\n"
-                          "f = open(sys.argv[1], 'a')\n"
-                          "fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-                          "time.sleep(30)\n",
-                          path});
+    // Held until it is killed.
+    pid_t holder = SpawnHolder(path, (dir.path() / "never").string());
     ASSERT_GT(holder, 0);
     ASSERT_TRUE(WaitUntilLocked(lock));
     EXPECT_FALSE(lock.TryLock());
@@ -104,14 +115,14 @@ TEST_F(NamedLockTest, ReentrantForTheHoldingThreadOnly) {
 TEST_F(NamedLockTest, LockWaitsForTheHolderToLetGo) {
     zd::NamedLock lock("mtx_send_0xdef");
     const std::string path = lock.Path().string();
-    pid_t holder = Spawn({"/usr/bin/python3", "-c",
-                          "import fcntl, sys, time\n"
-                          "f = open(sys.argv[1], 'a')\n"
-                          "fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-                          "time.sleep(0.3)\n",
-                          path});
+    const std::filesystem::path release = dir.path() / "release";
+    pid_t holder = SpawnHolder(path, release.string());
     ASSERT_GT(holder, 0);
+    // The holder keeps the lock until told, so the wait below cannot miss it; told just
+    // before, it lets go while Lock waits (or, on a machine that stalls this thread, before
+    // Lock begins: the lock is taken all the same).
     ASSERT_TRUE(WaitUntilLocked(lock));
-    EXPECT_TRUE(lock.Lock(10000));
-    WaitExit(holder);
+    std::ofstream(release).put('x');
+    EXPECT_TRUE(lock.Lock(30000));
+    EXPECT_EQ(WaitExit(holder), 0);
 }

@@ -374,17 +374,21 @@ TEST(OSRandom, RealSourcesProduceVaryingBytes) {
 
 TEST(SecureRandom, NanoTimeCountsFromYearOneInLocalTime) {
     using namespace std::chrono;
-    const int64_t before = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const auto epochMs = [] { return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(); };
+    const int64_t before = epochMs();
     const int64_t nano = TTimes::NanoTime();
+    const int64_t after = epochMs();
     std::time_t now = std::time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
     // 62135596800 seconds lie between 0001-01-01 and 1970-01-01.
     const int64_t expectedMs = before + int64_t(local.tm_gmtoff) * 1000 + 62135596800000LL;
-    // ((ms * 10000) mod 2^62) * 100, wrapping in 64 bits.
+    // ((ms * 10000) mod 2^62) * 100, wrapping in 64 bits: one millisecond is 10^6.
     const uint64_t model = ((uint64_t(expectedMs) * 10000u) & ((uint64_t(1) << 62) - 1)) * 100u;
     const int64_t diff = int64_t(uint64_t(nano) - model);
-    EXPECT_LT(std::llabs(diff), 2000LL * 1000000LL) << diff;
+    // The clock was read between before and after, however long that took.
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, (after - before) * 1000000LL) << diff;
 }
 
 TEST(SecureRandom, ConcurrentDrawsAndCreations) {

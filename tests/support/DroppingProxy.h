@@ -80,12 +80,14 @@ private:
         return text;
     }
 
-    // Reads into data until done() holds; false when the peer stops sending first.
+    // Reads into data until done() holds; false when the peer stops sending first (or
+    // sends nothing for 30 s: a client in the middle of a request never pauses that long,
+    // however loaded the machine).
     static bool ReadUntil(int fd, std::string& data, const std::function<bool()>& done) {
         char buffer[4096];
         while (!done()) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0) return false;
+            if (::poll(&p, 1, 30000) <= 0) return false;
             ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) return false;
             data.append(buffer, static_cast<size_t>(n));

@@ -37,6 +37,12 @@ public:
     // On a shared server (the Bitcoin client adds /v1/btc/main/ to the base URL itself).
     explicit FakeBtcExplorer(FakeHttpServer& server) : server_(server) { Mount(); }
 
+    // The server (its own or the shared one) stops before this fake's members go: no
+    // handler runs on a fake being destroyed.
+    ~FakeBtcExplorer() { server_.Stop(); }
+    FakeBtcExplorer(const FakeBtcExplorer&) = delete;
+    FakeBtcExplorer& operator=(const FakeBtcExplorer&) = delete;
+
     std::string BaseUrl() const { return server_.BaseUrl(); }
     FakeHttpServer& Server() { return server_; }
 

@@ -11,7 +11,8 @@
 //                               makes of the hex when it is set
 //   eth_getTransactionReceipt   {"jsonrpc":"2.0","id":1,"result":{"status":ReceiptStatus}}
 // Any action can be given its own handler instead (service errors, 5xx, non-JSON, a
-// dropped connection). Every request's raw target (path and query as sent) is recorded.
+// dropped connection, an answer held back for a time-out: Server().Held(...)). Every
+// request's raw target (path and query as sent) is recorded.
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +41,14 @@ public:
     // followed by prefix.
     FakeExplorer(FakeHttpServer& server, std::string prefix) : server_(server), prefix_(std::move(prefix)) { Mount(); }
 
+    // The server (its own or the shared one) stops before this fake's members go: no
+    // handler runs on a fake being destroyed.
+    ~FakeExplorer() { server_.Stop(); }
+    FakeExplorer(const FakeExplorer&) = delete;
+    FakeExplorer& operator=(const FakeExplorer&) = delete;
+
     std::string BaseUrl() const { return server_.BaseUrl() + prefix_; }
+    FakeHttpServer& Server() { return server_; }
 
     // A handler of its own for one action (e.g. FakeHttpServer::Status(500)).
     void On(const std::string& action, FakeHttpServer::Handler handler) {

@@ -11,7 +11,14 @@
 // Routes can be added or replaced at any time (also while requests run): the route added
 // last that matches the method and the whole path wins; no match answers 404.
 // Ready-made handlers cover the failure cases of client tests: a status with or without
-// a body, a connection dropped in the middle of the answer, a slow answer.
+// a body, a connection dropped in the middle of the answer, an answer held back until
+// the test releases it (for a client's time-out, however slow the machine).
+//
+// Stop() (also at destruction) ends the server: held answers are released, then every
+// handler has returned before it comes back. A fake whose handlers use its own members
+// (FakeExplorer, FakeSolanaRpc, FakeBtcExplorer) calls it in its destructor, on its own
+// server or a shared one, so that no handler runs on a fake that is being destroyed: a
+// client that gave up on a request may leave its handler running, or still to start.
 // Debian's cpp-httplib is a compiled library (libcpp-httplib.so) whose ABI depends on
 // its compile definitions; link the test with them from pkg-config, in the test's
 // CMakeLists.txt:
@@ -22,16 +29,18 @@
 #endif
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Gate.h"
 
 class FakeHttpServer {
 public:
@@ -76,7 +85,10 @@ public:
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
+    // Releases held answers, stops listening and waits until every handler has returned.
+    // Calling it again does nothing.
     void Stop() {
+        held_->Open();
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -149,13 +161,19 @@ public:
         };
     }
 
-    // Waits delay, then answers as inner does.
-    static Handler Slow(std::chrono::milliseconds delay, Handler inner) {
-        return [=](const httplib::Request& req, httplib::Response& res) {
-            std::this_thread::sleep_for(delay);
+    // Answers as inner does once Release() is called or the server stops, and not before:
+    // a request that must run into the client's time-out does so on any machine, and the
+    // end of the test does not wait for it. Every other request of such a test runs with a
+    // time-out of seconds. (After a minute, far beyond any time-out a test sets, it answers
+    // anyway: a client that ignores its time-out then fails its test instead of hanging it.)
+    Handler Held(Handler inner) {
+        return [gate = held_, inner = std::move(inner)](const httplib::Request& req, httplib::Response& res) {
+            gate->WaitFor(std::chrono::minutes(1));
             inner(req, res);
         };
     }
+    // Lets held answers go (final: later held requests are answered at once).
+    void Release() { held_->Open(); }
 
     // Answers with the request's method, path, body and headers echoed as plain text
     // lines ("method GET", "path /x", "body ...", "header Name: value"), status 200.
@@ -200,10 +218,12 @@ private:
         }
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    // What the handlers use comes first, so it outlives the server and its threads.
     mutable std::mutex lock_;
     std::vector<Route> routes_;
     std::vector<Request> requests_;
+    std::shared_ptr<Gate> held_ = std::make_shared<Gate>();
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
 };

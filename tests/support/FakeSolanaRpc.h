@@ -32,6 +32,12 @@ public:
     // On a shared server, at path (such as "/solana").
     FakeSolanaRpc(FakeHttpServer& server, std::string path) : server_(server), path_(std::move(path)) { Mount(); }
 
+    // The server (its own or the shared one) stops before this fake's members go: no
+    // handler runs on a fake being destroyed.
+    ~FakeSolanaRpc() { server_.Stop(); }
+    FakeSolanaRpc(const FakeSolanaRpc&) = delete;
+    FakeSolanaRpc& operator=(const FakeSolanaRpc&) = delete;
+
     std::string Url() const { return server_.BaseUrl() + path_; }
     FakeHttpServer& Server() { return server_; }
 

@@ -61,8 +61,10 @@ protected:
         evm::TBigAmount::ResetRoundingModeForTests();
         previous = zd::SetMessagePump(std::make_shared<TQuietPump>());
         http = std::make_shared<zd::HttpClient>();
-        http->SetConnectTimeoutMs(3000);
-        http->SetTimeoutMs(8000);
+        // No request here is meant to time out; the Bitcoin push runs the independent
+        // verifier (Python) before it answers, slow on a loaded machine.
+        http->SetConnectTimeoutMs(10000);
+        http->SetTimeoutMs(30000);
         // The wallet's public key, for the fake's verifier.
         std::vector<std::string> addresses;
         std::string pub;
