@@ -89,6 +89,16 @@ protected:
         return nullptr;
     }
     void Search(const QString& text) { form->EditFind->setText(text); }
+    // Adds a token through the add panel, then closes the window (the two moments the
+    // window writes its list).
+    void AddATokenAndClose() {
+        form->ButtonAddTokens->click();
+        form->Edit1->setText("A");
+        form->Edit2->setText("B");
+        form->Edit3->setText("0x0123456789");
+        form->ButtonOk->click();
+        form->close();
+    }
 
     TempDir dir;
     std::shared_ptr<TRecordingDialogs> dialogs;
@@ -268,12 +278,7 @@ TEST_F(TokenWindow, AFileThatCannotBeReadIsNeverOverwritten) {
     Open(2);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
-    form->ButtonAddTokens->click();
-    form->Edit1->setText("A");
-    form->Edit2->setText("B");
-    form->Edit3->setText("0x0123456789");
-    form->ButtonOk->click();
-    form->close();
+    AddATokenAndClose();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_TRUE(std::filesystem::is_directory(Erc20()));
     EXPECT_EQ(ReadRaw(inside), "x");
@@ -287,12 +292,7 @@ TEST_F(TokenWindow, AFifoIsNeitherReadNorOverwritten) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].toStdString(), "Cannot read file \"" + Erc20().string() + "\".");
     EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
-    form->ButtonAddTokens->click();
-    form->Edit1->setText("A");
-    form->Edit2->setText("B");
-    form->Edit3->setText("0x0123456789");
-    form->ButtonOk->click();
-    form->close();
+    AddATokenAndClose();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Erc20())));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
