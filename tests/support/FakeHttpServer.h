@@ -20,14 +20,28 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #error "FakeHttpServer.h needs cpp-httplib's pkg-config flags: link PkgConfig::HTTPLIB (see the comment above)"
 #endif
+// GCC 12, at -O1 with sanitizers, warns that std::regex's compiler may copy an
+// uninitialised std::function (-Wmaybe-uninitialized in std_function.h, from
+// regex_automaton.h): a false positive in the standard library's own code, which
+// cpp-httplib and the routes below instantiate. GCC honours a pragma where the template's
+// code was read, so the warning is off for <httplib.h> and <regex> only, read first here
+// (a test that includes <regex> before this header brings it back); the code below keeps
+// every warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <httplib.h>
+#include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
