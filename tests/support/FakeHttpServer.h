@@ -12,13 +12,13 @@
 // last that matches the method and the whole path wins; no match answers 404.
 // Ready-made handlers cover the failure cases of client tests: a status with or without
 // a body, a connection dropped in the middle of the answer, a slow answer.
-// Debian's cpp-httplib is a compiled library (libcpp-httplib.so) whose ABI depends on
-// its compile definitions; link the test with them from pkg-config, in the test's
+// cpp-httplib comes with its compile definitions from the target zd_test_httplib
+// (tests/CMakeLists.txt): Debian's compiled library, whose ABI depends on them, or, in the
+// ThreadSanitizer tree, the library's header-only form. Link it in the test's
 // CMakeLists.txt:
-//   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-//   zd_gtest(<area>_tests LIBS ... PkgConfig::HTTPLIB)
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#error "FakeHttpServer.h needs cpp-httplib's pkg-config flags: link PkgConfig::HTTPLIB (see the comment above)"
+//   zd_gtest(<area>_tests LIBS ... zd_test_httplib)
+#if !defined(ZD_TEST_HTTPLIB) || !defined(CPPHTTPLIB_OPENSSL_SUPPORT)
+#error "FakeHttpServer.h needs cpp-httplib's compile definitions: link zd_test_httplib (see the comment above)"
 #endif
 // GCC 12, at -O1 with sanitizers, warns that std::regex's compiler may copy an
 // uninitialised std::function (-Wmaybe-uninitialized in std_function.h, from
