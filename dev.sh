@@ -4,8 +4,8 @@
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
 #                    (AddressSanitizer and UBSan, then ThreadSanitizer for the tests
 #                    without windows, with cpp-httplib's Debian source, fetched once);
-#                    it also builds, without running them, the benchmark programs;
-#                    CXX=clang++ ./dev.sh test builds with clang
+#                    it also builds, without running them, the benchmark programs; a
+#                    compiler warning fails it; CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 #   ./dev.sh server  install what is missing, build and start the fake random-data server
@@ -135,9 +135,9 @@ case "${1:-}" in
     fi
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
     # The benchmark programs are built here too (not run), so that one that stops
-    # building fails the test command.
+    # building fails the test command; so does a compiler warning (ZD_WERROR).
     cmake -S . -B "build/test$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_BENCH=ON -DZD_SANITIZE=ON "${launcher[@]}"
+      -DZD_TESTS=ON -DZD_BENCH=ON -DZD_SANITIZE=ON -DZD_WERROR=ON "${launcher[@]}"
     cmake --build "build/test$suffix" -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -152,7 +152,7 @@ case "${1:-}" in
     # system allows, since ThreadSanitizer cannot map its shadow memory under some
     # kernels' wider randomisation.
     cmake -S . -B "build/tsan$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_TSAN=ON -DZD_APP=OFF -DZD_HTTPLIB_DIR="$HTTPLIB_DIR" "${launcher[@]}"
+      -DZD_TESTS=ON -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON -DZD_HTTPLIB_DIR="$HTTPLIB_DIR" "${launcher[@]}"
     cmake --build "build/tsan$suffix" -j "$(jobs)"
     norandom=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
