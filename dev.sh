@@ -3,8 +3,9 @@
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build with sanitizers, run every test
 #                    (AddressSanitizer and UBSan, then ThreadSanitizer for the tests
-#                    without windows); it also builds, without running them, the
-#                    benchmark programs; CXX=clang++ ./dev.sh test builds with clang
+#                    without windows, with cpp-httplib's Debian source, fetched once);
+#                    it also builds, without running them, the benchmark programs; a
+#                    compiler warning fails it; CXX=clang++ ./dev.sh test builds with clang
 #   ./dev.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./dev.sh format  apply .clang-format to every C++ source (git ls-files)
 #   ./dev.sh server  install what is missing, build and start the fake random-data server
@@ -19,9 +20,12 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev ca-certificates)
 # Tests cross-check against independent implementations and fake servers and devices.
+# The ThreadSanitizer tree fetches cpp-httplib's Debian source with apt-get source, which
+# checks it against the archive's keyring and unpacks and patches it with dpkg-source
+# (see fetch_httplib).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
   python3 python3-ecdsa python3-pycryptodome python3-nacl python3-rlp python3-base58 python3-bitcoinlib
-  ent openssl xvfb xauth)
+  ent openssl xvfb xauth debian-archive-keyring dpkg-dev patch xz-utils)
 BENCH_PACKAGES=(libbenchmark-dev libssl-dev libsecp256k1-dev libgmp-dev)
 
 as_root() {
@@ -54,6 +58,50 @@ jobs() {
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
+# The ThreadSanitizer tree compiles cpp-httplib (the tests' fake servers) into the tests
+# from its header-only httplib.h, so that ThreadSanitizer sees how the library's threads
+# share its memory; Debian ships the library compiled, without ThreadSanitizer. The header
+# comes from Debian's source package of the installed libcpp-httplib-dev (the upstream code
+# with Debian's patches applied, as Debian builds it): apt-get source with a private
+# package index (no deb-src line needs to be configured; apt checks every file against the
+# archive's signed index) downloads and unpacks it once into build/third_party/cpp-httplib,
+# and again only when the installed version changes. Sets HTTPLIB_DIR to that folder.
+fetch_httplib() {
+  HTTPLIB_DIR="$PWD/build/third_party/cpp-httplib"
+  local source version
+  read -r source version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libcpp-httplib-dev)
+  if [ -f "$HTTPLIB_DIR/httplib.h" ] && [ "$(cat "$HTTPLIB_DIR/debian-version" 2>/dev/null)" = "$version" ]; then
+    return
+  fi
+  echo "Fetching Debian's source of $source $version for the ThreadSanitizer tree"
+  mkdir -p build/third_party
+  local work
+  work="$(mktemp -d "$PWD/build/third_party/fetch.XXXXXX")"
+  (
+    trap 'rm -rf "$work"' EXIT
+    suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian %s main\n' "$keyring" "$suite" >"$work/sources.list"
+    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian-security %s-security main\n' "$keyring" "$suite" \
+      >>"$work/sources.list"
+    mkdir -p "$work/lists/partial" "$work/cache" "$work/src" "$work/out"
+    apt=(apt-get -qq -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+      -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
+    # As root, apt downloads as its user _apt, who may not write into the folder.
+    if [ "$(id -u)" -eq 0 ]; then apt+=(-o APT::Sandbox::User=root); fi
+    "${apt[@]}" update
+    cd "$work/src"
+    if ! "${apt[@]}" source "$source=$version" >/dev/null; then
+      echo "$source $version is no longer in the archive; taking its current version" >&2
+      "${apt[@]}" source "$source" >/dev/null
+    fi
+    cp "$source"-*/httplib.h "$source"-*/LICENSE "$work/out/"
+    echo "$version" >"$work/out/debian-version"
+    rm -rf "$HTTPLIB_DIR"
+    mv "$work/out" "$HTTPLIB_DIR"
+  )
+}
+
 # Builds one stand-alone program of tests/tools in the test tree and starts it in place of
 # this script, with the arguments given.
 start_tool() {
@@ -77,6 +125,7 @@ case "${1:-}" in
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
     # Layers, window seams and comments: fails before anything is built.
     /usr/bin/python3 .ci/check_sources.py
+    fetch_httplib
     # CXX=clang++ ./dev.sh test builds with clang (apt-get install clang) in trees of its
     # own; CC follows CXX unless it is set too.
     suffix=""
@@ -86,9 +135,9 @@ case "${1:-}" in
     fi
     # -O1 keeps sanitizer reports precise while the cryptographic cross-checks run fast.
     # The benchmark programs are built here too (not run), so that one that stops
-    # building fails the test command.
+    # building fails the test command; so does a compiler warning (ZD_WERROR).
     cmake -S . -B "build/test$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_BENCH=ON -DZD_SANITIZE=ON "${launcher[@]}"
+      -DZD_TESTS=ON -DZD_BENCH=ON -DZD_SANITIZE=ON -DZD_WERROR=ON "${launcher[@]}"
     cmake --build "build/test$suffix" -j "$(jobs)"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -97,11 +146,13 @@ case "${1:-}" in
     ctest --test-dir "build/test$suffix" --output-on-failure -j "$(jobs)"
 
     # ThreadSanitizer: every test that needs no window, in a second tree without Qt, so
-    # that a data race fails the run. Address randomisation is turned off for it where
-    # the system allows, since ThreadSanitizer cannot map its shadow memory under some
+    # that a data race fails the run. The fake servers' cpp-httplib is compiled into the
+    # tests there from its header (fetch_httplib), so that ThreadSanitizer sees how the
+    # servers' threads share memory. Address randomisation is turned off for it where the
+    # system allows, since ThreadSanitizer cannot map its shadow memory under some
     # kernels' wider randomisation.
     cmake -S . -B "build/tsan$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DZD_TESTS=ON -DZD_TSAN=ON -DZD_APP=OFF "${launcher[@]}"
+      -DZD_TESTS=ON -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON -DZD_HTTPLIB_DIR="$HTTPLIB_DIR" "${launcher[@]}"
     cmake --build "build/tsan$suffix" -j "$(jobs)"
     norandom=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi

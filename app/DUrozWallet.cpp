@@ -151,7 +151,7 @@ void TDIruru::BuildWalletPanel() {
                                                          std::make_shared<TQtChainCallRunner>(ActivityIndicator2));
 
     // Events: the user's changes only (changes made by code run the model's handlers).
-    auto on = [this](auto&& body) { return [this, body] { Guarded([&] { body(); }); }; };
+    auto on = [](auto&& body) { return [body] { Guarded([&] { body(); }); }; };
     connect(ComboBox1, &QComboBox::activated, this, on([this] { ComboBox1Change(); }));
     connect(ComboBoxTokens, &QComboBox::activated, this, on([this] { ComboBoxTokensChange(); }));
     connect(Button2, &QPushButton::clicked, this, on([this] { Button2Click(); }));

@@ -83,8 +83,9 @@ std::string FormatFixed(double d, int precision, int decimals, char sep) {
             else if (c >= '1' && c <= '9') nonzero = true;
         }
     } else {
+        // assign(1, '0'), not = "0": GCC 12 misreads that as an overlapping copy (-Wrestrict).
         if (exponent >= 0) out = digits.substr(0, exponent + 1);
-        else out = "0";
+        else out.assign(1, '0');
         if (decimals > 0) {
             out += sep;
             for (int k = 1; k <= decimals; ++k) {

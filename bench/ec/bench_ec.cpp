@@ -97,7 +97,10 @@ void LibPublicKey(benchmark::State& state) {
     for (auto _ : state) {
         TBytes sk = KeyBytes(i++);
         secp256k1_pubkey pk;
-        secp256k1_ec_pubkey_create(Ctx(), &pk, sk.data());
+        if (!secp256k1_ec_pubkey_create(Ctx(), &pk, sk.data())) {
+            state.SkipWithError("key creation failed");
+            break;
+        }
         unsigned char out[65];
         size_t len = sizeof out;
         secp256k1_ec_pubkey_serialize(Ctx(), out, &len, &pk, SECP256K1_EC_UNCOMPRESSED);
@@ -121,7 +124,10 @@ void LibSign(benchmark::State& state) {
 void LibVerify(benchmark::State& state) {
     TBytes sk = KeyBytes(0);
     secp256k1_pubkey pk;
-    secp256k1_ec_pubkey_create(Ctx(), &pk, sk.data());
+    if (!secp256k1_ec_pubkey_create(Ctx(), &pk, sk.data())) {
+        state.SkipWithError("key creation failed");
+        return;
+    }
     unsigned char pub[65];
     size_t len = sizeof pub;
     secp256k1_ec_pubkey_serialize(Ctx(), pub, &len, &pk, SECP256K1_EC_UNCOMPRESSED);
@@ -139,7 +145,10 @@ void LibVerify(benchmark::State& state) {
     for (auto _ : state) {
         // Parse the key each time, as our verifier works from its key object.
         secp256k1_pubkey parsed;
-        secp256k1_ec_pubkey_parse(Ctx(), &parsed, pub, len);
+        if (!secp256k1_ec_pubkey_parse(Ctx(), &parsed, pub, len)) {
+            state.SkipWithError("key parsing failed");
+            break;
+        }
         const auto& [h, sig] = sigs[i++ % sigs.size()];
         int ok = secp256k1_ecdsa_verify(Ctx(), &sig, h.data(), &parsed);
         if (!ok) state.SkipWithError("verification failed");

@@ -106,8 +106,12 @@ TBytes ConvertBits(const TBytes& SourceData, int fromBits, int toBits, bool pad)
 TBytes BuildScriptPubKey(uint8_t WitnessVersion, const TBytes& WitnessProgram) {
     if (WitnessVersion > 16) throw EBitcoinError("Invalid witness version");
     if (WitnessProgram.size() > 75) throw EBitcoinError("Witness program is too long");
-    TBytes script{static_cast<uint8_t>(WitnessVersion == 0 ? 0x00 : 0x50 + WitnessVersion),
-                  static_cast<uint8_t>(WitnessProgram.size())};
+    // Room for the whole script first: growing a two-byte vector by insert makes GCC 12
+    // see a copy past its end (-Warray-bounds).
+    TBytes script;
+    script.reserve(2 + WitnessProgram.size());
+    script.push_back(static_cast<uint8_t>(WitnessVersion == 0 ? 0x00 : 0x50 + WitnessVersion));
+    script.push_back(static_cast<uint8_t>(WitnessProgram.size()));
     script.insert(script.end(), WitnessProgram.begin(), WitnessProgram.end());
     return script;
 }

@@ -85,7 +85,8 @@ std::string toHex(const TElement& val) {
 std::string toHex(const TBigAmount& Int, TToHexOptions options) {
     std::string digits;
     if (Int.IsZero()) {
-        if (options & zeroAs0x0) digits = "0";
+        // assign(1, '0'), not = "0": GCC 12 misreads that as an overlapping copy (-Wrestrict).
+        if (options & zeroAs0x0) digits.assign(1, '0');
     } else {
         digits = Int.Sign() < 0 ? Infinite().Subtract(Int.Abs()).ToHex() : Int.ToHex();
         if ((options & padToEven) && digits.size() % 2 != 0) digits = "0" + digits;

@@ -326,7 +326,9 @@ TEST_F(WindowsTest, TemporaryHintIsAtMost200PixelsWide) {
             EXPECT_LE(spy->hints[0].size.width(), 200);
             EXPECT_GE(spy->hints[0].size.height(),
                       spy->hints[0].lines * QFontMetrics(DIruru->font()).lineSpacing() - 2);
-            if (text == longText) EXPECT_GE(spy->hints[0].lines, 2);
+            if (text == longText) {
+                EXPECT_GE(spy->hints[0].lines, 2);
+            }
             for (QWidget* top : QApplication::topLevelWidgets())
                 EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::ToolTip);
         }

@@ -240,8 +240,8 @@ TEST_F(BtcExplorerTest, APageOfSpentEntriesDoesNotEndTheListing) {
 // The listing is bounded in outputs too: pages that together hold more than
 // kBtcMaxUnspentOutputs outputs fail it, as any failed page does, and say why.
 TEST_F(BtcExplorerTest, MoreOutputsThanTheBoundFailTheListing) {
-    const size_t perPage = kBtcMaxUnspentOutputs / 2 + 1;
-    server.On("GET", ".*", [perPage](const httplib::Request& req, httplib::Response& res) {
+    constexpr size_t perPage = kBtcMaxUnspentOutputs / 2 + 1;  // a constant: the handler needs no capture
+    server.On("GET", ".*", [](const httplib::Request& req, httplib::Response& res) {
         const int height = req.has_param("before") ? std::stoi(req.get_param_value("before")) - 1 : 1000;
         const std::string entry = R"({"tx_output_n":0,"spent":false,"block_height":)" + std::to_string(height) + "},";
         std::string page = R"({"hasMore":true,"txrefs":[)";

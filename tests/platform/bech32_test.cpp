@@ -94,7 +94,9 @@ TEST(Bech32, LeftOverBitsOfFiveOrMoreAreInvalidPadding) {
         auto bytes = zd::ConvertBits(TBytes(c.values, 0), 5, 8, false, &error);
         EXPECT_EQ(bytes.has_value(), c.valid) << c.values << " values";
         EXPECT_EQ(error, c.valid ? zd::TConvertBitsError::None : zd::TConvertBitsError::InvalidPadding) << c.values;
-        if (bytes) EXPECT_EQ(*bytes, TBytes(c.values * 5 / 8, 0)) << c.values;
+        if (bytes) {
+            EXPECT_EQ(*bytes, TBytes(c.values * 5 / 8, 0)) << c.values;
+        }
     }
 }
 

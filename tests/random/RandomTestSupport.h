@@ -60,11 +60,10 @@ public:
         return b;
     }
     static TBytes H(std::initializer_list<TBytes> parts) {
-        SHA256_CTX c;
-        SHA256_Init(&c);
-        for (const auto& p : parts) SHA256_Update(&c, p.data(), p.size());
-        TBytes out(32);
-        SHA256_Final(out.data(), &c);
+        TBytes joined;
+        for (const auto& p : parts) joined.insert(joined.end(), p.begin(), p.end());
+        TBytes out(SHA256_DIGEST_LENGTH);
+        SHA256(joined.data(), joined.size(), out.data());
         return out;
     }
     void Seed(const TBytes& material) { seed = H({material, seed}); }

@@ -19,22 +19,36 @@
 // (FakeExplorer, FakeSolanaRpc, FakeBtcExplorer) calls it in its destructor, on its own
 // server or a shared one, so that no handler runs on a fake that is being destroyed: a
 // client that gave up on a request may leave its handler running, or still to start.
-// Debian's cpp-httplib is a compiled library (libcpp-httplib.so) whose ABI depends on
-// its compile definitions; link the test with them from pkg-config, in the test's
+// cpp-httplib comes with its compile definitions from the target zd_test_httplib
+// (tests/CMakeLists.txt): Debian's compiled library, whose ABI depends on them, or, in the
+// ThreadSanitizer tree, the library's header-only form. Link it in the test's
 // CMakeLists.txt:
-//   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-//   zd_gtest(<area>_tests LIBS ... PkgConfig::HTTPLIB)
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#error "FakeHttpServer.h needs cpp-httplib's pkg-config flags: link PkgConfig::HTTPLIB (see the comment above)"
+//   zd_gtest(<area>_tests LIBS ... zd_test_httplib)
+#if !defined(ZD_TEST_HTTPLIB) || !defined(CPPHTTPLIB_OPENSSL_SUPPORT)
+#error "FakeHttpServer.h needs cpp-httplib's compile definitions: link zd_test_httplib (see the comment above)"
+#endif
+// GCC 12, at -O1 with sanitizers, warns that std::regex's compiler may copy an
+// uninitialised std::function (-Wmaybe-uninitialized in std_function.h, from
+// regex_automaton.h): a false positive in the standard library's own code, which
+// cpp-httplib and the routes below instantiate. GCC honours a pragma where the template's
+// code was read, so the warning is off for <httplib.h> and <regex> only, read first here
+// (a test that includes <regex> before this header brings it back); the code below keeps
+// every warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <httplib.h>
+#include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>

@@ -149,7 +149,9 @@ TEST_F(PanelLookTest, LargeBalancesStayReadable) {
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width());
         EXPECT_FALSE(label->wordWrap());
         EXPECT_GE(label->font().pointSizeF(), TFitLabel::kLeastPointSize);
-        if (c.largerFont) EXPECT_DOUBLE_EQ(label->font().pointSizeF(), larger);
+        if (c.largerFont) {
+            EXPECT_DOUBLE_EQ(label->font().pointSizeF(), larger);
+        }
         EXPECT_TRUE(w.Panel4->rect().contains(label->geometry()));
         EXPECT_FALSE(label->geometry().intersects(w.Label14->geometry()));
         // As drawn in the window: dark digits, none in the last columns of the label.

@@ -256,9 +256,17 @@ int32_t TECPoint::GetHashCode() const {
 
 std::string TECPoint::ToString() const {
     if (GetIsInfinity()) return "INF";
-    std::string s = "(" + RawXCoord()->ToString() + "," + RawYCoord()->ToString();
+    // Appended piece by piece: GCC 12 misreads "(" + std::string as an overlapping copy
+    // (-Wrestrict).
+    std::string s = "(";
+    s += RawXCoord()->ToString();
+    s += ',';
+    s += RawYCoord()->ToString();
     for (const IECFieldElementPtr& z : Fm_zs) {
-        if (z) s += "," + z->ToString();
+        if (z) {
+            s += ',';
+            s += z->ToString();
+        }
     }
     s += ")";
     return s;
