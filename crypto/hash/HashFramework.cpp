@@ -78,6 +78,34 @@ int32_t CheckedSize(const TBytes& data) {
     return static_cast<int32_t>(data.size());
 }
 
+// Reads a stream or a file in chunks of at most bufferSize bytes and hands each to take.
+// toRead is what is left to read when known (-1: unknown), length the explicit length
+// asked for (-1: to the end). read(data, want) returns the count read, 0 at the end. The
+// end before an explicit length raises; the chunk is wiped either way.
+template <typename Read, typename Take>
+void TransformChunks(int64_t toRead, int64_t length, int32_t bufferSize, Read read, Take take) {
+    size_t chunkSize = static_cast<size_t>(bufferSize);
+    if (toRead > 0) chunkSize = static_cast<size_t>(std::min<int64_t>(toRead, bufferSize));
+    TBytes chunk(chunkSize);
+    int64_t total = 0;
+    for (;;) {
+        size_t want = chunkSize;
+        if (length > -1) want = static_cast<size_t>(std::min<int64_t>(length - total, chunkSize));
+        if (want == 0) break;
+        const size_t got = read(chunk.data(), want);
+        if (got == 0) {
+            if (length > -1) {
+                SecureZero(chunk.data(), chunk.size());
+                throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
+            }
+            break;
+        }
+        take(chunk.data(), got);
+        total += static_cast<int64_t>(got);
+    }
+    SecureZero(chunk.data(), chunk.size());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -262,26 +290,15 @@ void THash::TransformStream(std::istream* stream, int64_t length) {
 
     int64_t toRead = length;
     if (toRead == -1 && size >= 0) toRead = size - position;
-    size_t chunkSize = static_cast<size_t>(FBufferSize);
-    if (toRead > 0) chunkSize = static_cast<size_t>(std::min<int64_t>(toRead, FBufferSize));
-    TBytes chunk(chunkSize);
-
-    int64_t total = 0;
-    for (;;) {
-        size_t want = chunkSize;
-        if (length > -1) want = static_cast<size_t>(std::min<int64_t>(length - total, chunkSize));
-        if (want == 0) break;
-        stream->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(want));
-        size_t got = static_cast<size_t>(stream->gcount());
-        if (got > 0) TransformRaw(chunk.data(), got);
-        total += static_cast<int64_t>(got);
-        if (got < want) {
-            stream->clear();
-            if (length > -1 && total < length) throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
-            break;
-        }
-    }
-    SecureZero(chunk.data(), chunk.size());
+    TransformChunks(
+        toRead, length, FBufferSize,
+        [stream](uint8_t* data, size_t want) {
+            stream->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(want));
+            const auto got = static_cast<size_t>(stream->gcount());
+            if (got == 0) stream->clear();  // the end: the stream stays usable
+            return got;
+        },
+        [this](const uint8_t* data, size_t got) { TransformRaw(data, got); });
 }
 
 void THash::TransformFile(const std::string& fileName, int64_t from, int64_t length) {
@@ -295,28 +312,12 @@ void THash::TransformFile(const std::string& fileName, int64_t from, int64_t len
     // From the end or beyond there is nothing to read.
     if (from >= size || !file.Seek(static_cast<uint64_t>(from))) return;
 
-    const int64_t toRead = length > -1 ? length : size - from;
-    TBytes chunk(static_cast<size_t>(std::min<int64_t>(toRead, FBufferSize)));
-    int64_t total = 0;
-    for (;;) {
-        size_t want = chunk.size();
-        if (length > -1) want = static_cast<size_t>(std::min<int64_t>(length - total, want));
-        if (want == 0) break;
-        const long got = file.Read(chunk.data(), want);
-        if (got > 0) {
-            TransformRaw(chunk.data(), static_cast<size_t>(got));
-            total += got;
-            continue;
-        }
-        // The end (or a failed read): a file that shrank since it was opened is short of
-        // an explicit length.
-        if (length > -1) {
-            SecureZero(chunk.data(), chunk.size());
-            throw EIndexOutOfRangeHashException("Cannot read beyond stream end");
-        }
-        break;
-    }
-    SecureZero(chunk.data(), chunk.size());
+    // A read that fails counts as the end: a file that shrank since it was opened is short
+    // of an explicit length.
+    TransformChunks(
+        length > -1 ? length : size - from, length, FBufferSize,
+        [&file](uint8_t* data, size_t want) { return static_cast<size_t>(std::max<long>(file.Read(data, want), 0)); },
+        [this](const uint8_t* data, size_t got) { TransformRaw(data, got); });
 }
 
 IHashResultPtr THash::ComputeString(const std::string& data, const TEncodingPtr& encoding) {
