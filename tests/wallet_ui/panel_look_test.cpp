@@ -272,6 +272,17 @@ std::vector<FailingCall> FailingCalls() {
     };
 }
 
+// Readies a failing call in the window w (its message boxes cover w) and puts the focus on
+// the call's button, which it returns.
+QPushButton* PrepareFailingCall(const FailingCall& c, TDIruru& w, TFocusTakingDialogs& boxes, TScriptedChains& chains) {
+    boxes.below = &w;
+    chains.raising.clear();
+    c.prepare(w, chains);
+    QPushButton* button = w.*c.button;
+    button->setFocus(Qt::MouseFocusReason);
+    return button;
+}
+
 }  // namespace
 
 // A failed call's message box takes the focus while it is shown; once it is closed and
@@ -283,12 +294,8 @@ TEST_F(PanelLookTest, FocusReturnsAfterAFailedCallsMessageBox) {
     for (const FailingCall& c : FailingCalls()) {
         SCOPED_TRACE(c.name);
         TDIruru& w = Open(0);
-        boxes->below = &w;
-        chains->raising.clear();
-        c.prepare(w, *chains);
-        QPushButton* button = w.*c.button;
+        QPushButton* button = PrepareFailingCall(c, w, *boxes, *chains);
         ASSERT_TRUE(button->isEnabled());
-        button->setFocus(Qt::MouseFocusReason);
         const QString transactionId = w.Edit8->text();
         boxes->messages.clear();
         boxes->boxHadFocus.clear();
@@ -312,11 +319,7 @@ TEST_F(PanelLookTest, FocusTheUserMovedDuringACallStaysThere) {
         if (c.button == &TDIruru::Button6) continue;  // the window is blocked until the message
         SCOPED_TRACE(c.name);
         TDIruru& w = Open(0);
-        boxes->below = &w;
-        chains->raising.clear();
-        c.prepare(w, *chains);
-        QPushButton* button = w.*c.button;
-        button->setFocus(Qt::MouseFocusReason);
+        QPushButton* button = PrepareFailingCall(c, w, *boxes, *chains);
         boxes->messages.clear();
         bool clicked = false;
         pump->onProcess = [&] {
