@@ -1,6 +1,7 @@
 #include "wallet/WalletPanel.h"
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "chains/evm/TokenFiles.h"
@@ -56,6 +57,17 @@ const TChainInfo kChains[] = {
 };
 
 bool IsEvm(int chain) { return chain == kEthereum || chain == kBsc; }
+
+// The message of a caught failure, as the window's error handling shows it.
+std::string FailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
 
 std::string IncorrectDataMessage(int chain) {
     return std::string(ChainInfo(chain)->TokenFile) + " contains incorrect data";
@@ -187,6 +199,10 @@ void TWalletPanel::ComboBox1Change() {
     Balance_ = 0;
     state_.Label7.clear();
     SetEnabled("Button7", false);
+    // A token list that cannot be read leaves the network usable with its coin alone:
+    // the panel is built as without a list, and the read's failure is raised at the end,
+    // so its message comes once, over the finished panel.
+    std::exception_ptr tokenFailure;
     if (state_.Panel4Enabled) {
         if (chain == kBitcoin || chain == kSolana) {
             const TChainInfo* info = ChainInfo(chain);
@@ -196,12 +212,25 @@ void TWalletPanel::ComboBox1Change() {
             SetEnabled("ComboBoxTokens", false);
         } else if (IsEvm(chain)) {
             state_.Label14 = ChainInfo(chain)->TickerLabel;
-            UpdateComboBoxTokensFromFileTokens(-1);
+            try {
+                UpdateComboBoxTokensFromFileTokens(-1);
+            } catch (...) {
+                tokenFailure = std::current_exception();
+            }
             SetEnabled("Button7", true);
         }
     }
     UpdateTransferPanel(true);
-    if (state_.Panel4Enabled) Button2Click();
+    if (state_.Panel4Enabled) {
+        try {
+            Button2Click();
+        } catch (...) {
+            // Only one failure can be raised: the list's is shown here, the wallet's raised.
+            if (tokenFailure) Say(FailureText(tokenFailure));
+            throw;
+        }
+    }
+    if (tokenFailure) std::rethrow_exception(tokenFailure);
 }
 
 void TWalletPanel::UpdateComboBoxTokensFromFileTokens(int SelectIndex) {

@@ -131,6 +131,8 @@ public:
 
     // Network list: the user chose item (-1: none); then ComboBox1Change.
     void SelectNetwork(int item);
+    // A token list that cannot be read raises its failure after the panel is built
+    // with the coin alone (address, "Import Tokens", the send section's rule).
     void ComboBox1Change();
     // Token list: the user chose item; then ComboBoxTokensChange.
     void SelectToken(int item);

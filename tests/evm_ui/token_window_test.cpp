@@ -99,6 +99,15 @@ protected:
         form->ButtonOk->click();
         form->close();
     }
+    // After a failed read (its message shown): "Add" repeats that message, as nothing can
+    // be added, and the window closes without saving.
+    void AddAfterAFailedReadAndClose() {
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        AddATokenAndClose();
+        ASSERT_EQ(dialogs->messages.size(), 2u);
+        EXPECT_EQ(dialogs->messages[1], dialogs->messages[0]);
+        EXPECT_EQ(form->result(), QDialog::Rejected);
+    }
 
     TempDir dir;
     std::shared_ptr<TRecordingDialogs> dialogs;
@@ -276,10 +285,8 @@ TEST_F(TokenWindow, AFileThatCannotBeReadIsNeverOverwritten) {
     std::filesystem::path inside = Erc20() / "keep";
     WriteRaw(inside, "x");
     Open(2);
-    ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
-    AddATokenAndClose();
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    AddAfterAFailedReadAndClose();
     EXPECT_TRUE(std::filesystem::is_directory(Erc20()));
     EXPECT_EQ(ReadRaw(inside), "x");
 }
@@ -292,8 +299,7 @@ TEST_F(TokenWindow, AFifoIsNeitherReadNorOverwritten) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].toStdString(), "Cannot read file \"" + Erc20().string() + "\".");
     EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
-    AddATokenAndClose();
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    AddAfterAFailedReadAndClose();
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Erc20())));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
@@ -307,7 +313,6 @@ TEST_F(TokenWindow, AFileTooLargeToReadIsNamedAndNeverOverwritten) {
                                                       "\" is too large to be a token list (more than 4 MiB). "
                                                       "Nothing was read.");
     EXPECT_EQ(form->CheckListBoxTokens->count(), 0);
-    form->close();
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    AddAfterAFailedReadAndClose();
     EXPECT_EQ(ReadRaw(Bnb()), content);
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "ScriptedChains.h"
 #include "chains/key/ChainKey.h"
 #include "platform/MessagePump.h"
 #include "security/core/TextFile.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/TempDir.h"
 #include "wallet/WalletPanel.h"
 #include "wallet/WalletText.h"
@@ -326,6 +329,110 @@ TEST_F(WalletPanelTest, ATokenListTooLargeToReadFailsLikeAnUnreadableOne) {
     EXPECT_EQ(S().Tokens, (std::vector<TTokenEntry>{{"Ethereum", -1}}));
     EXPECT_EQ(S().TokenItem, 0);
     EXPECT_TRUE(On("ComboBoxTokens"));
+}
+
+// A token list that cannot be read leaves the network usable with its coin alone: the
+// address and public key, "Import Tokens", the coin's balance and transfer. The read's
+// failure is raised once, after the panel is built: on choosing the network, on a change
+// of the key field and after the token window.
+TEST_F(WalletPanelTest, AnUnreadableTokenListLeavesTheCoinUsable) {
+    struct Kind {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;  // none: a FIFO
+        bool tooLarge;
+    } kinds[] = {
+        {"FIFO", nullptr, false},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, false},
+        {"too large",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p, std::ios::binary) << std::string((4u << 20) + 1, '\n');  // one byte beyond 4 MiB
+         },
+         true},
+    };
+    struct Chain {
+        int item;
+        const char *file, *ticker, *coin, *balanceOp, *sendOp;
+    } evmChains[] = {{1, "TokensERC20.txt", "ETH", "Ethereum", "eth_getAccoutBalance", "eth_sendEth"},
+                     {3, "TokensBNB.txt", "BNB", "Binance", "bsc_getAccoutBalance", "bsc_sendBNB"}};
+    for (const Kind& k : kinds) {
+        for (const Chain& c : evmChains) {
+            SCOPED_TRACE(std::string(k.name) + " " + c.file);
+            TempDir folder;
+            panel->SetTokenFolder(folder.path());
+            const std::filesystem::path list = folder.path() / c.file;
+            std::optional<TReadWatch> watch;
+            if (k.make) k.make(list);
+            else watch.emplace(list);
+            host.key = kKey;
+            panel->SelectNetwork(0);
+            panel->UpdatePanel4();
+            host.messages.clear();
+            const std::string key = GetModifyPrivateKey(kKey, c.ticker);
+            auto failsOnceOverABuiltPanel = [&](const std::function<void()>& step) {
+                std::string what;
+                try {
+                    step();
+                    ADD_FAILURE() << "the list's failure was not raised";
+                } catch (const EFileError& error) {
+                    what = error.what();
+                }
+                if (k.tooLarge)
+                    EXPECT_EQ(what.rfind("The file \"" + list.string() + "\" is too large to be a token list", 0), 0u)
+                        << what;
+                else EXPECT_EQ(what, "Cannot read file \"" + list.string() + "\".");
+                EXPECT_EQ(host.messages, std::vector<std::string>{});
+                EXPECT_EQ(S().Edit4, "0x" + key.substr(0, 40));
+                EXPECT_EQ(S().Edit3, "0x04" + key + key);
+                EXPECT_TRUE(On("Button7"));
+                EXPECT_TRUE(On("Button3"));
+                EXPECT_EQ(S().Tokens, (std::vector<TTokenEntry>{{c.coin, -1}}));
+                EXPECT_EQ(S().TokenItem, 0);
+                EXPECT_TRUE(On("ComboBoxTokens"));
+                EXPECT_EQ(S().Label14, c.ticker);
+            };
+            failsOnceOverABuiltPanel([&] { panel->SelectNetwork(c.item); });
+            failsOnceOverABuiltPanel([&] { panel->UpdatePanel4(); });
+
+            // The coin's balance and a transfer, as with no list.
+            ShowBalance(c.balanceOp, 1);
+            EXPECT_EQ(S().Label7, "Amount:    1.000000000000000000");
+            EXPECT_TRUE(On("Button6"));
+            chains->hashes[c.sendOp] = "0x" + std::string(64, 'c');
+            panel->SetEdit5("0x" + std::string(40, '2'));
+            panel->SetEdit6("0.5");
+            panel->Button6Click();
+            EXPECT_EQ(host.messages, std::vector<std::string>{"Transaction completed"});
+            EXPECT_EQ(chains->lastSender, "0x" + key.substr(0, 40));
+            host.messages.clear();
+
+            // "Import Tokens": a window that could not read the list ends without OK and
+            // the panel stays; a list still unreadable after an OK fails as above.
+            host.tokenWindowResult = false;
+            panel->Button7Click();
+            EXPECT_EQ(S().Edit8, "0x" + std::string(64, 'c'));
+            host.tokenWindowResult = true;
+            failsOnceOverABuiltPanel([&] { panel->Button7Click(); });
+            EXPECT_FALSE(watch && watch->Hung()) << "the list's read waited for the FIFO's writer";
+        }
+    }
+}
+
+// A wallet that cannot be made while the token list cannot be read either: the list's
+// message is shown, the wallet's failure raised.
+TEST_F(WalletPanelTest, AnUnreadableTokenListIsToldWhenTheWalletFailsToo) {
+    std::filesystem::create_directory(dir.path() / "TokensERC20.txt");
+    host.key = kKey;
+    panel->UpdatePanel4();
+    chains->raising = "genETH";
+    try {
+        panel->SelectNetwork(1);
+        ADD_FAILURE() << "the wallet's failure was not raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "genETH failed");
+    }
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Cannot read file \"" + (dir.path() / "TokensERC20.txt").string() + "\"."});
+    EXPECT_TRUE(On("Button7"));
 }
 
 TEST_F(WalletPanelTest, BalanceFailuresAndMessages) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ScriptedChains.h"
+#include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "platform/DataDir.h"
 #include "tests/support/ReadWatch.h"
 #include "tests/support/UiTestSupport.h"
@@ -149,7 +150,8 @@ TEST_F(WalletWindowTest, NetworkChoiceThroughTheWindow) {
 }
 
 // A FIFO where the Ethereum token list should be: choosing Ethereum neither waits for a
-// writer nor reads it; the message names the file and the coin alone is offered.
+// writer nor reads it; the message names the file once, and the coin alone is offered
+// and usable: address, public key, balance, "Import Tokens".
 TEST_F(WalletWindowTest, ATokenListThatIsAFifoIsNotReadWhenEthereumIsChosen) {
     TDIruru& w = *DIruru;
     PutKey();
@@ -157,12 +159,22 @@ TEST_F(WalletWindowTest, ATokenListThatIsAFifoIsNotReadWhenEthereumIsChosen) {
     TReadWatch watch(list);
     w.ComboBox1->setCurrentIndex(1);
     emit w.ComboBox1->activated(1);
-    EXPECT_FALSE(watch.Hung()) << "the token list's read waited for the FIFO's writer";
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].toStdString(), "Cannot read file \"" + list.string() + "\".");
     ASSERT_EQ(w.ComboBoxTokens->count(), 1);
     EXPECT_EQ(w.ComboBoxTokens->itemText(0), "Ethereum");
     EXPECT_EQ(w.Label14->text(), "ETH");
+    EXPECT_TRUE(w.Edit3->text().startsWith("0x04")) << w.Edit3->text().toStdString();
+    EXPECT_TRUE(w.Edit4->text().startsWith("0x")) << w.Edit4->text().toStdString();
+    EXPECT_TRUE(w.Button7->isEnabled());
+    chains->balances["eth_getAccoutBalance"] = 1;
+    w.Button3->click();
+    EXPECT_EQ(w.Label7->text(), "Amount:    1.000000000000000000");
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+    w.Button7->click();
+    ASSERT_EQ(dialogs->modal.size(), 1u);
+    EXPECT_EQ(dialogs->modal[0], TokenSearchForm);
+    EXPECT_FALSE(watch.Hung()) << "the token list's read waited for the FIFO's writer";
     EXPECT_TRUE(std::filesystem::is_fifo(list));
 }
 

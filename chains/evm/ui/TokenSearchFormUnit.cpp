@@ -2,6 +2,7 @@
 
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <exception>
 
 #include "platform/Strings.h"
 #include "ui/Dialogs.h"
@@ -102,12 +103,15 @@ void TTokenSearchForm::FormShow() {
     std::optional<std::filesystem::path> path = TokenFilePath(Item);
     FFileName = path ? *path : std::filesystem::path();
     FTokenList = std::make_unique<TTokenFileText>();
+    FReadFailure = nullptr;
     try {
         LoadTokens();
     } catch (...) {
         // A file that exists but cannot be read is never overwritten by an empty list:
-        // without a list nothing is saved until the next showing reads it again.
+        // without a list nothing is saved until the next showing reads it again, and
+        // "Add" says why with the read's own message.
         FTokenList.reset();
+        FReadFailure = std::current_exception();
         UpdateCheckListBox();
         throw;
     }
@@ -123,6 +127,7 @@ void TTokenSearchForm::FormClose() {
         TTokenSearchForm* form;
         ~TCleanup() {
             form->FTokenList.reset();
+            form->FReadFailure = nullptr;
             form->PanelAddTokens->hide();
             form->ClearAddFields();
         }
@@ -203,6 +208,9 @@ void TTokenSearchForm::ButtonCancelClick() {
 }
 
 void TTokenSearchForm::ButtonOkClick() {
+    // Nothing can be added to a list that could not be read (saving it would replace the
+    // user's file): the read's own message says why, whatever the fields hold.
+    if (!FTokenList && FReadFailure) std::rethrow_exception(FReadFailure);
     std::string name = Utf8(Edit1->text()), ticker = Utf8(Edit2->text()), contract = Utf8(Edit3->text());
     TNewTokenCheck check = CheckNewToken(TokenLines(), name, ticker, contract);
     if (check != TNewTokenCheck::Ok) {

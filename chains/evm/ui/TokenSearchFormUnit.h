@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,6 +89,8 @@ private:
     static void ApplyFilter(QLineEdit* edit, QString (*filter)(const QString&));
 
     std::unique_ptr<TTokenFileText> FTokenList;
+    // Why the list of this showing could not be read (null when it was read).
+    std::exception_ptr FReadFailure;
     std::filesystem::path FFileName;
     bool FRebuilding = false;
     bool FClosing = false;
