@@ -20,9 +20,10 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev ca-certificates)
 # Tests cross-check against independent implementations and fake servers and devices.
-# The ThreadSanitizer tree fetches cpp-httplib's Debian source with apt-get source, which
-# checks it against the archive's keyring and unpacks and patches it with dpkg-source
-# (see fetch_httplib).
+# The ThreadSanitizer tree fetches cpp-httplib's Debian source from the machine's
+# configured archives with apt-get source, which checks it against the archive's signed index
+# (Debian's keys: debian-archive-keyring) and unpacks and patches it with dpkg-source
+# (see fetch_httplib; .ci/deb_src_list.py runs with Debian's python3).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
   python3 python3-ecdsa python3-pycryptodome python3-nacl python3-rlp python3-base58 python3-bitcoinlib
   ent openssl xvfb xauth debian-archive-keyring dpkg-dev patch xz-utils)
