@@ -20,9 +20,10 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev ca-certificates)
 # Tests cross-check against independent implementations and fake servers and devices.
-# The ThreadSanitizer tree fetches cpp-httplib's Debian source with apt-get source, which
-# checks it against the archive's keyring and unpacks and patches it with dpkg-source
-# (see fetch_httplib).
+# The ThreadSanitizer tree fetches cpp-httplib's Debian source from the machine's
+# configured archives with apt-get source, which checks it against the archive's signed index
+# (Debian's keys: debian-archive-keyring) and unpacks and patches it with dpkg-source
+# (see fetch_httplib; .ci/deb_src_list.py runs with Debian's python3).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libssl-dev libsecp256k1-dev libgmp-dev libcpp-httplib-dev
   python3 python3-ecdsa python3-pycryptodome python3-nacl python3-rlp python3-base58 python3-bitcoinlib
   ent openssl xvfb xauth debian-archive-keyring dpkg-dev patch xz-utils)
@@ -62,44 +63,65 @@ if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCH
 # from its header-only httplib.h, so that ThreadSanitizer sees how the library's threads
 # share its memory; Debian ships the library compiled, without ThreadSanitizer. The header
 # comes from Debian's source package of the installed libcpp-httplib-dev (the upstream code
-# with Debian's patches applied, as Debian builds it): apt-get source with a private
-# package index (no deb-src line needs to be configured; apt checks every file against the
-# archive's signed index) downloads and unpacks it once into build/third_party/cpp-httplib,
-# and again only when the installed version changes. Sets HTTPLIB_DIR to that folder.
+# with Debian's patches applied, as Debian builds it), fetched with apt-get source from the
+# archives that the machine's apt configuration names (its mirror, proxy or cache; no
+# deb-src entry needs to be configured): .ci/deb_src_list.py turns each configured deb
+# entry into the deb-src entry of the same addresses and signing key, for a private
+# package index under build/ (the system's configuration stays untouched, no root rights
+# are needed), and apt checks every file against the archive's signed index. It is
+# unpacked once into build/third_party/cpp-httplib, and again only when the installed
+# version changes. When no configured source offers it, the test command stops here,
+# before building, and says how to provide it. Sets HTTPLIB_DIR to that folder.
 fetch_httplib() {
   HTTPLIB_DIR="$PWD/build/third_party/cpp-httplib"
-  local source version
+  local source version list="" parts=""
   read -r source version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libcpp-httplib-dev)
   if [ -f "$HTTPLIB_DIR/httplib.h" ] && [ "$(cat "$HTTPLIB_DIR/debian-version" 2>/dev/null)" = "$version" ]; then
     return
   fi
   echo "Fetching Debian's source of $source $version for the ThreadSanitizer tree"
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
   mkdir -p build/third_party
   local work
   work="$(mktemp -d "$PWD/build/third_party/fetch.XXXXXX")"
   (
-    trap 'rm -rf "$work"' EXIT
-    suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian %s main\n' "$keyring" "$suite" >"$work/sources.list"
-    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian-security %s-security main\n' "$keyring" "$suite" \
-      >>"$work/sources.list"
-    mkdir -p "$work/lists/partial" "$work/cache" "$work/src" "$work/out"
-    apt=(apt-get -qq -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    # Nothing half-made stays: the work folder goes, the header folder is replaced whole.
+    trap 'rm -rf "$work"; rmdir "${HTTPLIB_DIR%/*}" 2>/dev/null || true' EXIT
+    mkdir -p "$work/sources" "$work/lists/partial" "$work/cache" "$work/src" "$work/out"
+    /usr/bin/python3 .ci/deb_src_list.py "$list" "$parts" >"$work/sources/deb-src.sources" ||
+      { no_httplib_source "$source" "$version" "$list" "$parts"; exit 1; }
+    apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources"
       -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
     # As root, apt downloads as its user _apt, who may not write into the folder.
     if [ "$(id -u)" -eq 0 ]; then apt+=(-o APT::Sandbox::User=root); fi
-    "${apt[@]}" update
+    # A source that fails to update (one without source packages, say) leaves the others
+    # usable; apt's account is shown only when the package is not found.
+    "${apt[@]}" update >"$work/apt.log" 2>&1 || true
     cd "$work/src"
-    if ! "${apt[@]}" source "$source=$version" >/dev/null; then
-      echo "$source $version is no longer in the archive; taking its current version" >&2
-      "${apt[@]}" source "$source" >/dev/null
+    if ! "${apt[@]}" source "$source=$version" >/dev/null 2>>"$work/apt.log"; then
+      "${apt[@]}" source "$source" >/dev/null 2>>"$work/apt.log" ||
+        { cat "$work/apt.log" >&2; no_httplib_source "$source" "$version" "$list" "$parts"; exit 1; }
+      echo "$source $version is no longer offered; took its current version" >&2
     fi
     cp "$source"-*/httplib.h "$source"-*/LICENSE "$work/out/"
     echo "$version" >"$work/out/debian-version"
     rm -rf "$HTTPLIB_DIR"
     mv "$work/out" "$HTTPLIB_DIR"
   )
+}
+
+# What the ThreadSanitizer tree needs when no configured apt source offers it, and how to
+# provide it. Arguments: source package, version, the apt source list and parts folder.
+no_httplib_source() {
+  {
+    echo "The ThreadSanitizer tree needs Debian's source package of libcpp-httplib-dev"
+    echo "($1, version $2), and no apt source configured on this machine offers it"
+    echo "(apt's sources: $3 and $4)."
+    echo "Provide it in one of two ways, then run the test command again:"
+    echo "  - add a deb or deb-src source that carries it to the machine's apt configuration;"
+    echo "  - or put its httplib.h and LICENSE, with a file debian-version holding the line"
+    echo "    $2, in build/third_party/cpp-httplib."
+  } >&2
 }
 
 # Builds one stand-alone program of tests/tools in the test tree and starts it in place of
