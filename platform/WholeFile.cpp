@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "platform/Bytes.h"
 
@@ -17,6 +17,18 @@ TWholeFileStatus KindOf(mode_t mode) {
     if (S_ISREG(mode)) return TWholeFileStatus::Ok;
     if (S_ISCHR(mode) || S_ISBLK(mode)) return TWholeFileStatus::Device;
     return TWholeFileStatus::NotRegular;
+}
+
+constexpr size_t kReadPiece = 65536;
+
+// Moves bytes into a buffer of room for at least need bytes; the buffer given up is wiped
+// first, so that no copy of what was read is left in released memory.
+void GrowWiping(std::string& bytes, size_t need) {
+    std::string larger;
+    larger.reserve(std::max(need, bytes.capacity() * 2));
+    larger.assign(bytes);
+    SecureZero(bytes.data(), bytes.size());
+    bytes.swap(larger);
 }
 
 }  // namespace
@@ -79,26 +91,38 @@ TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& b
         return file.Status();
     }
     if (file.Size() > maxBytes) return TWholeFileStatus::TooLarge;
-    if (file.Size() < (uint64_t{1} << 30)) bytes.reserve(static_cast<size_t>(file.Size()));
-    // Read in pieces, so that a file that grows past the limit is refused after
-    // maxBytes + 1 bytes, not taken in whole.
-    std::vector<char> chunk(65536);
+    // The file is read straight into bytes, in pieces of at most maxBytes + 1 bytes in
+    // all, so that a file that grows past the limit (or has no size of its own) is
+    // refused after maxBytes + 1 bytes, not taken in whole. One byte of room past the
+    // size lets the read that finds the end go without growing the buffer.
     TWholeFileStatus status = TWholeFileStatus::Ok;
-    for (;;) {
-        const long got = file.Read(chunk.data(), chunk.size());
-        if (got < 0) {
-            if (error) *error = errno;
-            status = TWholeFileStatus::CannotRead;
-            break;
+    try {
+        if (file.Size() < (uint64_t{1} << 30)) bytes.reserve(static_cast<size_t>(file.Size()) + 1);
+        for (;;) {
+            const size_t at = bytes.size();
+            const size_t left = maxBytes - at;
+            size_t piece = left < kReadPiece ? left + 1 : kReadPiece;
+            if (bytes.capacity() > at) piece = std::min(piece, bytes.capacity() - at);
+            else GrowWiping(bytes, at + piece);
+            bytes.resize(at + piece);
+            const long got = file.Read(bytes.data() + at, piece);
+            bytes.resize(at + (got > 0 ? static_cast<size_t>(got) : 0));
+            if (got < 0) {
+                if (error) *error = errno;
+                status = TWholeFileStatus::CannotRead;
+                break;
+            }
+            if (got == 0) break;
+            if (bytes.size() > maxBytes) {
+                status = TWholeFileStatus::TooLarge;
+                break;
+            }
         }
-        if (got == 0) break;
-        if (static_cast<size_t>(got) > maxBytes - bytes.size()) {
-            status = TWholeFileStatus::TooLarge;
-            break;
-        }
-        bytes.append(chunk.data(), static_cast<size_t>(got));
+    } catch (...) {
+        SecureZero(bytes.data(), bytes.size());
+        bytes.clear();
+        throw;
     }
-    SecureZero(chunk.data(), chunk.size());
     if (status != TWholeFileStatus::Ok) {
         SecureZero(bytes.data(), bytes.size());
         bytes.clear();

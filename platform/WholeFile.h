@@ -55,8 +55,9 @@ private:
 // Reads a regular file whole into bytes (emptied first; left empty unless the result is
 // Ok). A file of more than maxBytes is refused (TooLarge) without being read when its
 // size says so, and after at most maxBytes + 1 bytes when it grows while being read.
-// Whatever was read of a refused file is wiped. error (when given) gets the system's
-// error number of CannotOpen and CannotRead, else 0.
+// The file is read into bytes' own buffer; whatever was read of a refused file is wiped
+// there, and a buffer given up while bytes grows is wiped before it is released. error
+// (when given) gets the system's error number of CannotOpen and CannotRead, else 0.
 TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
                                size_t maxBytes = std::numeric_limits<size_t>::max(), int* error = nullptr);
 
