@@ -185,8 +185,9 @@ TEST(RandomByteFile, WritesReplacesAndReportsFailure) {
 }
 
 // Only a regular file is replaced: a FIFO (which a plain open for writing would wait on
-// for ever), a device or a folder named "RandomByte.dat" is refused and left as it is,
-// as is a folder that cannot hold the file.
+// for ever) or a folder named "RandomByte.dat" is refused and left as it is, and a folder
+// that cannot hold the file is refused. (No case points at a real device: a faulty
+// writer run as root would replace it.)
 TEST(RandomByteFile, RefusesWhatIsNoRegularFile) {
     namespace fs = std::filesystem;
     const TBytes bytes(128, 0x33);
@@ -202,12 +203,6 @@ TEST(RandomByteFile, RefusesWhatIsNoRegularFile) {
              return dir;
          },
          fs::file_type::directory},
-        {"link to a device",
-         [](const fs::path& dir) {
-             fs::create_symlink("/dev/null", dir / "RandomByte.dat");
-             return dir;
-         },
-         fs::file_type::character},
         {"folder that is a file",
          [](const fs::path& dir) {
              std::ofstream(dir / "plain") << "x";
