@@ -1,11 +1,13 @@
 #include "platform/WholeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <string>
 
 #include "platform/Bytes.h"
 
@@ -17,6 +19,54 @@ TWholeFileStatus KindOf(mode_t mode) {
     if (S_ISREG(mode)) return TWholeFileStatus::Ok;
     if (S_ISCHR(mode) || S_ISBLK(mode)) return TWholeFileStatus::Device;
     return TWholeFileStatus::NotRegular;
+}
+
+constexpr size_t kReadPiece = 65536;
+
+// Moves bytes into a buffer of room for at least need bytes; the buffer given up is wiped
+// first, so that no copy of what was read is left in released memory.
+void GrowWiping(std::string& bytes, size_t need) {
+    std::string larger;
+    larger.reserve(std::max(need, bytes.capacity() * 2));
+    larger.assign(bytes);
+    SecureZero(bytes.data(), bytes.size());
+    bytes.swap(larger);
+}
+
+// The temporary files of a write are named "<file>.tmp-" plus mkstemp's six letters or digits.
+constexpr const char* kTempInfix = ".tmp-";
+constexpr size_t kTempSuffixLength = 6;
+
+bool IsOurTemporaryOf(const std::string& name, const std::string& file) {
+    const std::string prefix = file + kTempInfix;
+    if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        char c = name[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Removes what an interrupted earlier write of the file left behind: regular files of this
+// user named like our temporaries of that file. Links, folders and others' files stay.
+// Best effort: a failure here never stops the write.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+    const std::string file = path.filename().string();
+    if (file.empty()) return;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (!IsOurTemporaryOf(entry->d_name, file)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -79,31 +129,90 @@ TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& b
         return file.Status();
     }
     if (file.Size() > maxBytes) return TWholeFileStatus::TooLarge;
-    if (file.Size() < (uint64_t{1} << 30)) bytes.reserve(static_cast<size_t>(file.Size()));
-    // Read in pieces, so that a file that grows past the limit is refused after
-    // maxBytes + 1 bytes, not taken in whole.
-    std::vector<char> chunk(65536);
+    // The file is read straight into bytes, in pieces of at most maxBytes + 1 bytes in
+    // all, so that a file that grows past the limit (or has no size of its own) is
+    // refused after maxBytes + 1 bytes, not taken in whole. One byte of room past the
+    // size lets the read that finds the end go without growing the buffer.
     TWholeFileStatus status = TWholeFileStatus::Ok;
-    for (;;) {
-        const long got = file.Read(chunk.data(), chunk.size());
-        if (got < 0) {
-            if (error) *error = errno;
-            status = TWholeFileStatus::CannotRead;
-            break;
+    try {
+        if (file.Size() < (uint64_t{1} << 30)) bytes.reserve(static_cast<size_t>(file.Size()) + 1);
+        for (;;) {
+            const size_t at = bytes.size();
+            const size_t left = maxBytes - at;
+            size_t piece = left < kReadPiece ? left + 1 : kReadPiece;
+            if (bytes.capacity() > at) piece = std::min(piece, bytes.capacity() - at);
+            else GrowWiping(bytes, at + piece);
+            bytes.resize(at + piece);
+            const long got = file.Read(bytes.data() + at, piece);
+            bytes.resize(at + (got > 0 ? static_cast<size_t>(got) : 0));
+            if (got < 0) {
+                if (error) *error = errno;
+                status = TWholeFileStatus::CannotRead;
+                break;
+            }
+            if (got == 0) break;
+            if (bytes.size() > maxBytes) {
+                status = TWholeFileStatus::TooLarge;
+                break;
+            }
         }
-        if (got == 0) break;
-        if (static_cast<size_t>(got) > maxBytes - bytes.size()) {
-            status = TWholeFileStatus::TooLarge;
-            break;
-        }
-        bytes.append(chunk.data(), static_cast<size_t>(got));
+    } catch (...) {
+        SecureZero(bytes.data(), bytes.size());
+        bytes.clear();
+        throw;
     }
-    SecureZero(chunk.data(), chunk.size());
     if (status != TWholeFileStatus::Ok) {
         SecureZero(bytes.data(), bytes.size());
         bytes.clear();
     }
     return status;
+}
+
+std::filesystem::path FollowLink(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved;
+}
+
+TWriteFileStatus WriteWholeFile(const std::filesystem::path& path, const void* data, size_t size, int* error) {
+    if (error) *error = 0;
+    RemoveStaleTemporaries(path);
+    std::filesystem::path temp = path;
+    temp += kTempInfix;
+    temp += std::string(kTempSuffixLength, 'X');
+    std::string pattern = temp.string();
+    const int fd = ::mkstemp(pattern.data());
+    auto fail = [&](TWriteFileStatus status, int why) {
+        ::unlink(pattern.c_str());
+        if (error) *error = why;
+        return status;
+    };
+    if (fd < 0) {
+        if (error) *error = errno;
+        return TWriteFileStatus::CannotCreate;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int why = errno;
+            ::close(fd);
+            return fail(TWriteFileStatus::CannotWrite, why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return fail(TWriteFileStatus::CannotWrite, why);
+    }
+    if (::close(fd) != 0) return fail(TWriteFileStatus::CannotWrite, errno);
+    if (::rename(pattern.c_str(), path.c_str()) != 0) return fail(TWriteFileStatus::CannotCreate, errno);
+    return TWriteFileStatus::Ok;
 }
 
 }  // namespace zd

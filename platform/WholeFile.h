@@ -1,6 +1,8 @@
 #pragma once
-// Files read whole (key files, token lists, "H.dat", settings.ini, a file to hash): only
-// a regular file is ever read.
+// Files read and written whole.
+//
+// Reading (key files, token lists, "H.dat", settings.ini, a file to hash): only a regular
+// file is ever read.
 //
 // The file is opened without blocking (O_NONBLOCK): opening a FIFO that has no writer
 // would otherwise wait for ever. The opened descriptor itself is then checked (fstat),
@@ -55,9 +57,31 @@ private:
 // Reads a regular file whole into bytes (emptied first; left empty unless the result is
 // Ok). A file of more than maxBytes is refused (TooLarge) without being read when its
 // size says so, and after at most maxBytes + 1 bytes when it grows while being read.
-// Whatever was read of a refused file is wiped. error (when given) gets the system's
-// error number of CannotOpen and CannotRead, else 0.
+// The file is read into bytes' own buffer; whatever was read of a refused file is wiped
+// there, and a buffer given up while bytes grows is wiped before it is released. error
+// (when given) gets the system's error number of CannotOpen and CannotRead, else 0.
 TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
                                size_t maxBytes = std::numeric_limits<size_t>::max(), int* error = nullptr);
+
+// What a whole-file write reports.
+enum class TWriteFileStatus {
+    Ok,
+    CannotCreate,  // the temporary file could not be made, or not renamed over the target
+    CannotWrite,   // writing, syncing or closing the temporary file failed
+};
+
+// The file a symbolic link at path points to, so that a write replaces that file rather
+// than the link; path itself when it is no link or cannot be resolved.
+std::filesystem::path FollowLink(const std::filesystem::path& path);
+
+// Writes size bytes at data to path atomically: into a temporary file beside it
+// ("<file>.tmp-" and six letters or digits, mode 0600), synced, then renamed over path.
+// A failed write leaves path as it was (a missing file stays missing) and removes the
+// temporary file; nothing ever waits on a reader, as only the new temporary is opened.
+// What is at path is replaced whatever it is (a link too: see FollowLink). Temporaries
+// that an interrupted earlier write of the same file left behind (regular files of this
+// user) are removed first. error (when given) gets the system's error number of a
+// failure, else 0.
+TWriteFileStatus WriteWholeFile(const std::filesystem::path& path, const void* data, size_t size, int* error = nullptr);
 
 }  // namespace zd

@@ -26,7 +26,7 @@ void TFocusReturn::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 void TFocusReturn::Arm() {
-    if (!lost_ || lost_->isEnabled() || QApplication::focusWidget() != movedTo_.data()) return;
+    if (!lost_ || lost_->isEnabled() || lost_->window()->focusWidget() != movedTo_.data()) return;
     if (armed_ == lost_) return;
     Disarm();
     armed_ = lost_;
@@ -45,7 +45,11 @@ bool TFocusReturn::eventFilter(QObject* watched, QEvent* event) {
         QWidget* control = armed_;
         QWidget* movedTo = armedTo_;
         Disarm();
-        if (QApplication::focusWidget() == movedTo && control->isVisible()) {
+        // The window's own focus counts, not the application's: while the user is in
+        // another window or program the application's focus is there or nowhere, and the
+        // window's focus goes back to the control all the same (setFocus sets it in an
+        // inactive window too), so that the keyboard acts on it once the user is back.
+        if (control->window()->focusWidget() == movedTo && control->isVisible()) {
             returning_ = true;
             control->setFocus(Qt::OtherFocusReason);
             returning_ = false;

@@ -7,7 +7,9 @@
 // keyboard would act on another field ("Transaction ID"). TFocusReturn notes which
 // control lost the focus by being disabled and where the focus went. Arm(), called when
 // a call starts, makes that control take the focus back as soon as it is enabled again,
-// provided the focus is then where it went.
+// provided its window's focus is then where it went. The window's focus is what counts:
+// when the user has gone to another window or program during the call, the window still
+// gets the control back as its focus, and the keyboard acts on it once the user returns.
 //
 // A message box the call shows takes the focus while it is open, and the window system
 // gives it back to the same field when the box closes: moves into another window (or to

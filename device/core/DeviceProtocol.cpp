@@ -1,10 +1,11 @@
 #include "device/core/DeviceProtocol.h"
 
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <stdexcept>
 
 #include "crypto/hash/SecureRandom.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -100,10 +101,14 @@ TDeviceReceiver::~TDeviceReceiver() { ZeroBytes(MS); }
 std::filesystem::path WriteRandomByteFile(const TBytes& bytes, const std::filesystem::path& folder) {
     const std::filesystem::path file =
         folder.empty() ? std::filesystem::path(kRandomByteFileName) : folder / kRandomByteFileName;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.flush();
-    if (!out) throw std::runtime_error("Cannot write " + file.string());
+    // Only a regular file is replaced: a FIFO, device or folder of that name stays as it is.
+    std::error_code statusError;
+    const auto kind = std::filesystem::status(file, statusError);
+    if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+        throw std::runtime_error("Cannot write " + file.string() + ": not a regular file");
+    int error = 0;
+    if (zd::WriteWholeFile(zd::FollowLink(file), bytes.data(), bytes.size(), &error) != zd::TWriteFileStatus::Ok)
+        throw std::runtime_error("Cannot write " + file.string() + ": " + std::strerror(error));
     return file;
 }
 

@@ -82,8 +82,11 @@ public:
     ~TDeviceReceiver();
 };
 
-// Writes bytes to folder / "RandomByte.dat", replacing the file; an empty folder means
-// the current directory. A failure raises std::runtime_error naming the file.
+// Writes bytes to folder / "RandomByte.dat", replacing the file atomically (a temporary
+// file beside it renamed over it; see zd::WriteWholeFile); an empty folder means the
+// current directory. Only a regular file is replaced: a FIFO, device or folder of that
+// name is refused and left as it is, and nothing waits on a FIFO's reader. A failure
+// raises std::runtime_error naming the file.
 std::filesystem::path WriteRandomByteFile(const TBytes& bytes, const std::filesystem::path& folder);
 
 // A 32-byte key derived from a stream run at the hardest level of the key stretching

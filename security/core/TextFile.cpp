@@ -1,11 +1,5 @@
 #include "security/core/TextFile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Bytes.h"
@@ -56,42 +50,6 @@ std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian) 
         else AppendUtf8(out, u);
     }
     return out;
-}
-
-// The temporary files of a save are named "<file>.tmp-" plus mkstemp's six letters or digits.
-constexpr const char* kTempInfix = ".tmp-";
-constexpr size_t kTempSuffixLength = 6;
-
-bool IsOurTemporaryOf(const std::string& name, const std::string& file) {
-    const std::string prefix = file + kTempInfix;
-    if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) return false;
-    for (size_t i = prefix.size(); i < name.size(); ++i) {
-        char c = name[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// Removes what an interrupted earlier save of the file left behind: regular files of this
-// user named like our temporaries of that file. Links, folders and others' files stay.
-// Best effort: a failure here never stops the save.
-void RemoveStaleTemporaries(const std::filesystem::path& path) {
-    const std::string file = path.filename().string();
-    if (file.empty()) return;
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    const int dirFd = ::dirfd(dir);
-    while (struct dirent* entry = ::readdir(dir)) {
-        if (!IsOurTemporaryOf(entry->d_name, file)) continue;
-        struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-        ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
 }
 
 // UTF-8 to UTF-16 code units as byte pairs; a byte that does not start a valid sequence
@@ -225,12 +183,7 @@ void WriteTextFileLines(const std::filesystem::path& path, const std::vector<std
 void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<std::string>& lines,
                         TTextEncoding encoding) {
     // A link is followed, so the file it points to is replaced rather than the link.
-    std::filesystem::path path = chosen;
-    std::error_code linkError;
-    if (std::filesystem::is_symlink(chosen, linkError)) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(chosen, linkError);
-        if (!linkError) path = resolved;
-    }
+    const std::filesystem::path path = zd::FollowLink(chosen);
     std::string content;
     for (const auto& line : lines) {
         content += line;
@@ -245,44 +198,14 @@ void WriteTextFileLines(const std::filesystem::path& chosen, const std::vector<s
         SecureZero(content.data(), content.size());
         content.swap(wide);
     }
-    RemoveStaleTemporaries(path);
-    std::filesystem::path temp = path;
-    temp += kTempInfix;
-    temp += std::string(kTempSuffixLength, 'X');
-    std::string pattern = temp.string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        int error = errno;
-        SecureZero(content.data(), content.size());
-        throw EFileError("Cannot create file \"" + path.string() + "\". " + Reason(error));
-    }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    auto fail = [&](const std::string& what, int error) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        SecureZero(content.data(), content.size());
-        throw EFileError(what + " \"" + path.string() + "\". " + Reason(error));
-    };
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write file", errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail("Cannot write file", errno);
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(pattern.c_str());
-        SecureZero(content.data(), content.size());
-        throw EFileError("Cannot write file \"" + path.string() + "\". " + Reason(error));
-    }
+    int error = 0;
+    const zd::TWriteFileStatus status = zd::WriteWholeFile(path, content.data(), content.size(), &error);
     SecureZero(content.data(), content.size());
-    if (::rename(pattern.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(pattern.c_str());
-        throw EFileError("Cannot create file \"" + path.string() + "\". " + Reason(error));
+    switch (status) {
+        case zd::TWriteFileStatus::Ok: return;
+        case zd::TWriteFileStatus::CannotCreate:
+            throw EFileError("Cannot create file \"" + path.string() + "\". " + Reason(error));
+        case zd::TWriteFileStatus::CannotWrite:
+            throw EFileError("Cannot write file \"" + path.string() + "\". " + Reason(error));
     }
 }

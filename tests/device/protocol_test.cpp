@@ -6,11 +6,13 @@
 #include <openssl/sha.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "FakeGenerator.h"
 #include "device/core/DeviceProtocol.h"
 #include "tests/support/FakeRandom.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -180,6 +182,49 @@ TEST(RandomByteFile, WritesReplacesAndReportsFailure) {
     TBytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(back, second);
     EXPECT_THROW(WriteRandomByteFile(second, dir.path() / "missing" / "folder"), std::runtime_error);
+}
+
+// Only a regular file is replaced: a FIFO (which a plain open for writing would wait on
+// for ever) or a folder named "RandomByte.dat" is refused and left as it is, and a folder
+// that cannot hold the file is refused. (No case points at a real device: a faulty
+// writer run as root would replace it.)
+TEST(RandomByteFile, RefusesWhatIsNoRegularFile) {
+    namespace fs = std::filesystem;
+    const TBytes bytes(128, 0x33);
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> make;  // makes the case in dir, returns the folder
+        fs::file_type left;                             // what stays at folder / "RandomByte.dat"
+    };
+    const Case cases[] = {
+        {"folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "RandomByte.dat");
+             return dir;
+         },
+         fs::file_type::directory},
+        {"folder that is a file",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "plain") << "x";
+             return dir / "plain";
+         },
+         fs::file_type::not_found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = c.make(dir.path());
+        EXPECT_THROW(WriteRandomByteFile(bytes, folder), std::runtime_error);
+        std::error_code error;
+        EXPECT_EQ(fs::status(folder / "RandomByte.dat", error).type(), c.left);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+    TempDir dir;
+    TReadWatch watch(dir.path() / "RandomByte.dat", TFifoEnd::Writer);
+    EXPECT_THROW(WriteRandomByteFile(bytes, dir.path()), std::runtime_error);
+    EXPECT_FALSE(watch.Hung()) << "the write waited for a reader";
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "RandomByte.dat"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 // The stream key is the hardest key stretching over the stream, recomputed here with

@@ -1,10 +1,12 @@
 // The generator window and "Generate" against a fake generator on a pseudo-terminal:
 // keys from the stream and from key replies, RandomByte.dat, the stream time-out, bounded
-// retries of out-of-range keys, a failed file write, and the network fallback.
+// retries of out-of-range keys, a failed file write (also over a FIFO), and the network
+// fallback.
 #include <QCoreApplication>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "device/ui/MstGen.h"
@@ -13,6 +15,7 @@
 #include "platform/Hex.h"
 #include "platform/SerialPorts.h"
 #include "tests/device/FakeGenerator.h"
+#include "tests/support/ReadWatch.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {
@@ -344,18 +347,31 @@ TEST_F(MasterGenTest, StreamTailAfterTheStopIsNoKeyReply) {
     EXPECT_EQ(KeyField().toStdString(), KeyToHex(FakeGenerator::DefaultKey()));
 }
 
+// A folder that is missing, or a FIFO named "RandomByte.dat" (which must not hold the
+// window until a reader comes): the failure is shown and the link is reset.
 TEST_F(MasterGenTest, FailedFileWriteIsReportedAndResetsTheLink) {
-    zd::Settings::Instance().Set("device_random_file_dir", (files_.path() / "missing").string());
-    Attach();
-    TMasterGen& w = MasterGenWindow();
-    ASSERT_TRUE(w.btnConnectClick());
-    w.ButtonCreatRandomByteFileClick();
-    ASSERT_TRUE(WaitFor([&] { return !dialogs->messages.empty(); }));
-    EXPECT_EQ(dialogs->messages[0], "Failed to write RandomByte.dat");
-    EXPECT_FALSE(w.BComPort1.Connected());
-    EXPECT_FALSE(w.Receiver.StreamMode);
-    EXPECT_TRUE(w.Receiver.MS.empty());
-    EXPECT_TRUE(w.btnConnect->isEnabled());
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "missing folder");
+        std::optional<TReadWatch> watch;
+        if (fifo) watch.emplace(files_.path() / "RandomByte.dat", TFifoEnd::Writer);
+        zd::Settings::Instance().Set("device_random_file_dir",
+                                     (fifo ? files_.path() : files_.path() / "missing").string());
+        Attach();
+        TMasterGen& w = MasterGenWindow();
+        dialogs->messages.clear();
+        ASSERT_TRUE(w.btnConnectClick());
+        w.ButtonCreatRandomByteFileClick();
+        ASSERT_TRUE(WaitFor([&] { return !dialogs->messages.empty(); }));
+        EXPECT_EQ(dialogs->messages[0], "Failed to write RandomByte.dat");
+        EXPECT_FALSE(w.BComPort1.Connected());
+        EXPECT_FALSE(w.Receiver.StreamMode);
+        EXPECT_TRUE(w.Receiver.MS.empty());
+        EXPECT_TRUE(w.btnConnect->isEnabled());
+        if (watch) {
+            EXPECT_FALSE(watch->Hung()) << "the write waited for a reader";
+            EXPECT_TRUE(std::filesystem::is_fifo(files_.path() / "RandomByte.dat"));
+        }
+    }
 }
 
 TEST_F(MasterGenTest, StreamThatCannotBeStartedResetsTheLink) {

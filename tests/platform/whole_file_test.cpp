@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "platform/WholeFile.h"
 #include "tests/support/ReadWatch.h"
@@ -53,6 +54,46 @@ TEST(WholeFile, RegularFilesAreReadWithinTheLimit) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(ReadWholeFile(dir.path() / "missing", bytes, 10, &error), TWholeFileStatus::CannotOpen);
     EXPECT_EQ(error, ENOENT);
+}
+
+// A file without a size of its own (the kernel's /proc/version, whose text stays the same)
+// is measured as it is read: one byte over the limit is refused, exactly the limit is
+// read. What was read of a refused file is not handed back, and the caller's buffer it
+// was read into holds only zeros afterwards.
+TEST(WholeFile, FileWithoutASizeIsHeldToTheLimit) {
+    const std::filesystem::path path = "/proc/version";
+    std::string text;
+    if (ReadWholeFile(path, text, 1 << 20) != TWholeFileStatus::Ok || text.empty())
+        GTEST_SKIP() << "no readable " << path;
+    ASSERT_EQ(std::filesystem::file_size(path), 0u) << "the kernel now gives it a size";
+    const size_t n = text.size();
+    const struct {
+        size_t limit;
+        TWholeFileStatus status;
+    } cases[] = {
+        {n - 1, TWholeFileStatus::TooLarge},
+        {n, TWholeFileStatus::Ok},
+        {n + 1, TWholeFileStatus::Ok},
+        {0, TWholeFileStatus::TooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string bytes(n + 64, '\0');  // a zeroed buffer with room for the file
+        bytes.clear();
+        const char* const buffer = bytes.data();
+        const size_t room = bytes.capacity();
+        ASSERT_EQ(ReadWholeFile(path, bytes, c.limit), c.status);
+        if (c.status == TWholeFileStatus::Ok) {
+            EXPECT_EQ(bytes, text);
+            continue;
+        }
+        EXPECT_TRUE(bytes.empty());
+        // The read went into the caller's buffer, which holds nothing of the file now (up
+        // to its capacity, as ZeroString wipes it).
+        ASSERT_EQ(bytes.data(), buffer);
+        ASSERT_EQ(bytes.capacity(), room);
+        EXPECT_EQ(std::string_view(buffer, room).find_first_not_of('\0'), std::string_view::npos);
+    }
 }
 
 TEST(WholeFile, OtherKindsOfFileAreNeverRead) {

@@ -10,6 +10,12 @@
 // Hung() reports it. Any other read (say of /dev/zero, which never ends) that has not
 // returned by then cannot be let go: the watch ends the test program with a message.
 // A correct reader returns at once, so no verdict depends on the machine's speed.
+//
+// The same holds for a write of a file that must not wait on a FIFO in its place: a FIFO
+// without a reader blocks a plain open() for writing. Made with TFifoEnd::Writer, the watch
+// lets such a writer go by opening the FIFO's reading end, and drains it until the watch
+// ends, so that the writer neither waits on a full pipe nor gets SIGPIPE; Hung() then
+// reports that it had to step in.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +30,18 @@
 #include <stdexcept>
 #include <thread>
 
+// Which end of a watched FIFO the code under test opens.
+enum class TFifoEnd { Reader, Writer };
+
 class TReadWatch {
 public:
     static constexpr std::chrono::seconds kWait{20};
 
     // Watches a read of no FIFO.
     TReadWatch() { Start(); }
-    // Makes a FIFO at path (mode 0600) and watches a read of it.
-    explicit TReadWatch(const std::filesystem::path& fifo) : fifo_(fifo) {
+    // Makes a FIFO at path (mode 0600) and watches a read of it (or a write).
+    explicit TReadWatch(const std::filesystem::path& fifo, TFifoEnd watched = TFifoEnd::Reader)
+        : fifo_(fifo), watched_(watched) {
         if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + fifo.string() + " failed");
         Start();
     }
@@ -39,7 +49,7 @@ public:
     TReadWatch(const TReadWatch&) = delete;
     TReadWatch& operator=(const TReadWatch&) = delete;
 
-    // Ends the watch; true when a reader blocked on the FIFO and had to be let go.
+    // Ends the watch; true when a reader (writer) blocked on the FIFO and had to be let go.
     bool Hung() {
         Stop();
         return hung_;
@@ -64,6 +74,10 @@ private:
             std::fprintf(stderr, "A read did not return within %lld seconds.\n", static_cast<long long>(kWait.count()));
             std::abort();
         }
+        if (watched_ == TFifoEnd::Writer) {
+            ReleaseWriter(lock);
+            return;
+        }
         // Lets every reader that blocks in open() go until the test ends the watch.
         while (!done_) {
             const int fd = ::open(fifo_->c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -75,7 +89,23 @@ private:
         }
     }
 
+    // Opens the reading end, which lets a writer blocked in open() go, and drains what it
+    // writes until the test ends the watch.
+    void ReleaseWriter(std::unique_lock<std::mutex>& lock) {
+        hung_ = true;
+        const int fd = ::open(fifo_->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char sink[4096];
+        while (!done_) {
+            if (fd >= 0)
+                while (::read(fd, sink, sizeof sink) > 0) {
+                }
+            changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
     std::optional<std::filesystem::path> fifo_;
+    TFifoEnd watched_ = TFifoEnd::Reader;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool done_ = false;

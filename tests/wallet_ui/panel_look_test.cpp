@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdlib>
 #include <string>
 
@@ -334,5 +335,78 @@ TEST_F(PanelLookTest, FocusTheUserMovedDuringACallStaysThere) {
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(button->isEnabled());
         EXPECT_TRUE(w.Edit4->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+// The user leaves the window while the handler still runs (after the message box, before
+// the button is enabled again), for another window of the program or for another program
+// (no window of this one active): the window's own focus goes back to the button all the
+// same, so the keyboard acts on it once the user is back. A move by the user to another
+// control and back to the field the focus had passed to is the user's, and stays.
+TEST_F(PanelLookTest, FocusReturnsInAWindowTheUserLeftDuringACall) {
+    auto boxes = std::make_shared<TFocusTakingDialogs>();
+    SetDialogs(boxes);
+    QWidget other;  // another top-level window of the program
+    other.resize(120, 80);
+    struct Case {
+        const char* name;
+        std::function<void(TDIruru&, QWidget& passedTo)> during;
+        std::function<void(TDIruru&)> back;  // the user comes back to the window
+        bool left;                           // the user left the window during the call
+    };
+    const Case cases[] = {
+        {"another window of the program",
+         [&](TDIruru&, QWidget&) {
+             other.show();
+             other.activateWindow();
+             QCoreApplication::processEvents();
+         },
+         [](TDIruru& w) {
+             w.activateWindow();
+             QCoreApplication::processEvents();
+         },
+         true},
+        {"another program", [](TDIruru&, QWidget&) { QApplication::setActiveWindow(nullptr); },
+         [](TDIruru& w) { QApplication::setActiveWindow(&w); }, true},
+        {"another control and back",
+         [](TDIruru& w, QWidget& passedTo) {
+             w.Edit4->setFocus(Qt::MouseFocusReason);
+             passedTo.setFocus(Qt::MouseFocusReason);
+         },
+         [](TDIruru&) {}, false},
+    };
+    for (const FailingCall& call : FailingCalls()) {
+        if (call.button == &TDIruru::Button6) continue;  // the window is blocked until the message
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(call.name) + ", " + c.name);
+            TDIruru& w = Open(0);
+            ASSERT_EQ(QApplication::activeWindow(), &w);
+            QPushButton* button = PrepareFailingCall(call, w, *boxes, *chains);
+            boxes->messages.clear();
+            QPointer<QWidget> passedTo;
+            bool disabledThen = false;
+            pump->onProcess = [&] {
+                if (passedTo || boxes->messages.empty()) return;
+                passedTo = QApplication::focusWidget();
+                disabledThen = !button->isEnabled();
+                if (passedTo) c.during(w, *passedTo);
+            };
+            button->click();
+            QCoreApplication::processEvents();
+            pump->onProcess = nullptr;
+            ASSERT_TRUE(passedTo);
+            ASSERT_TRUE(disabledThen);
+            ASSERT_NE(passedTo.data(), button);
+            ASSERT_EQ(passedTo->window(), &w);
+            ASSERT_TRUE(button->isEnabled());
+            ASSERT_EQ(QApplication::activeWindow() != &w, c.left);
+            QWidget* const expected = c.left ? button : passedTo.data();
+            auto name = [](QWidget* widget) { return widget ? widget->objectName().toStdString() : "none"; };
+            EXPECT_EQ(w.focusWidget(), expected) << name(w.focusWidget());
+            c.back(w);
+            ASSERT_EQ(QApplication::activeWindow(), &w);
+            EXPECT_EQ(QApplication::focusWidget(), expected) << name(QApplication::focusWidget());
+            other.hide();
+        }
     }
 }
