@@ -255,7 +255,7 @@ std::vector<FailingCall> FailingCalls() {
          [](TDIruru& w, TScriptedChains& chains) {
              w.Edit8->setText(QString(64, 'a'));
              w.Edit8Change();
-             chains.raising = "btc_isTxSuccess";
+             chains.raising = "btc_getTxOutcome";
          },
          "No response received from the network"},
         {"Make Transfer", &TDIruru::Button6,
