@@ -110,18 +110,20 @@ TTxStatus TBtcExplorer::btc_getTxOutcome(const std::string& txHash) {
     std::optional<zd::Json> json = zd::JsonParse(answer);
     if (!json || !json->is_object()) return TTxStatus::NoAnswer;
     const zd::Json* error = zd::JsonFind(*json, "error");
-    const bool hasError = error != nullptr && !error->is_null();
-    // The explorer's answer for a hash it does not know: status 404 with its error text.
-    if (!ok)
-        return status == 404 && error != nullptr && error->is_string() ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
+    if (!ok) {
+        // The explorer's answer for a hash it does not know: status 404 with its error text.
+        const bool notFound = status == 404 && error != nullptr && error->is_string();
+        return notFound ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
+    }
     const zd::Json* blockHash = zd::JsonFind(*json, "block_hash");
     // A block hash is 64 hex digits: a longer text or other characters are not one.
     if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 1, 64))
         return TTxStatus::Succeeded;
-    if (hasError) return TTxStatus::NoAnswer;
+    if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
     // No block yet, only for the record of this very transaction; a block hash of any
     // other form is no answer.
-    const bool noBlock = blockHash == nullptr || blockHash->is_null() || (blockHash->is_string() && blockHash->empty());
+    const bool noBlock = blockHash == nullptr || blockHash->is_null() ||
+                         (blockHash->is_string() && blockHash->get_ref<const std::string&>().empty());
     std::optional<std::string> hash = zd::JsonGet<std::string>(*json, "hash");
     if (noBlock && hash && SameHash(*hash, txHash)) return TTxStatus::NotIncluded;
     return TTxStatus::NoAnswer;
