@@ -217,7 +217,11 @@ void TDIruru::ShowWalletState() {
     }
     if (ComboBoxTokens->currentIndex() != s.TokenItem) ComboBoxTokens->setCurrentIndex(s.TokenItem);
     StaticTextStatus->setText(Q(s.StaticTextStatus));
-    StaticTextStatus->setStyleSheet(s.StatusGreen ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+    switch (s.StatusColour) {
+        case zd::wallet::TStatusColour::Normal: StaticTextStatus->setStyleSheet(QString()); break;
+        case zd::wallet::TStatusColour::Green: StaticTextStatus->setStyleSheet(QStringLiteral("color: green;")); break;
+        case zd::wallet::TStatusColour::Red: StaticTextStatus->setStyleSheet(QStringLiteral("color: red;")); break;
+    }
     // The main unit's globals follow the panel.
     Balance = wallet_->Balance();
     CurrentFee = wallet_->CurrentFee();

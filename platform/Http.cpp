@@ -196,8 +196,9 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
 }
 
 bool HttpRequestText(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
-                     std::string& rawAnswer) {
+                     std::string& rawAnswer, long* status) {
     rawAnswer.clear();
+    if (status) *status = 0;
     std::string upper = method;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -208,6 +209,7 @@ bool HttpRequestText(HttpClient& http, const std::string& method, const std::str
         else if (upper == "GET") response = http.Get(url, headers, kHttpJsonAnswerMaxBytes);
         else return false;
         rawAnswer = std::move(response.body);
+        if (status) *status = response.status;
         return response.IsSuccess();
     } catch (...) {
         // No connection, name resolution, TLS, time-out, dropped or oversized answer.

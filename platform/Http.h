@@ -101,8 +101,9 @@ private:
 // kHttpJsonAnswerMaxBytes (a longer one is a failure). rawAnswer is cleared, then holds the
 // answer text whenever an answer came (also for error statuses); it stays empty after a
 // transport failure or an unknown method. True exactly for a status of 200 to 299. No
-// exception leaves it.
+// exception leaves it. status, when given, gets the answer's status code (0 when no
+// answer came).
 bool HttpRequestText(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
-                     std::string& rawAnswer);
+                     std::string& rawAnswer, long* status = nullptr);
 
 }  // namespace zd

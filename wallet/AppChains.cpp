@@ -85,9 +85,9 @@ public:
         KeepUnconfirmed(btc_.UnconfirmedSendHash());
         return hash;
     }
-    bool btc_isTxSuccess(const std::string& txHash) override {
-        Online("btc_isTxSuccess");
-        return btc_.btc_isTxSuccess(txHash);
+    TTxStatus btc_getTxOutcome(const std::string& txHash) override {
+        Online("btc_getTxOutcome");
+        return btc_.btc_getTxOutcome(txHash);
     }
 
     double eth_getAccoutBalance(const std::string& address) override {
@@ -116,9 +116,9 @@ public:
         KeepUnconfirmed(eth_.UnconfirmedSendHash());
         return hash;
     }
-    bool eth_getTxStatus(const std::string& txid) override {
-        Online("eth_getTxStatus");
-        return eth_.eth_getTxStatus(txid);
+    TTxStatus eth_getTxOutcome(const std::string& txid) override {
+        Online("eth_getTxOutcome");
+        return eth_.getTxOutcome(txid);
     }
 
     double bsc_getAccoutBalance(const std::string& address) override {
@@ -143,9 +143,9 @@ public:
         KeepUnconfirmed(bsc_.UnconfirmedSendHash());
         return hash;
     }
-    bool bsc_getTxStatus(const std::string& txid) override {
-        Online("bsc_getTxStatus");
-        return bsc_.bsc_getTxStatus(txid);
+    TTxStatus bsc_getTxOutcome(const std::string& txid) override {
+        Online("bsc_getTxOutcome");
+        return bsc_.getTxOutcome(txid);
     }
 
     double GetSolanaBalanceUsingAPISolana(const std::string& address) override {
@@ -171,9 +171,9 @@ public:
         KeepUnconfirmed(sol_.UnconfirmedSendHash());
         return sent;
     }
-    bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash) override {
-        Online("GetSolanaTxStatusUsingAPISolana");
-        return sol_.GetSolanaTxStatusUsingAPISolana(TxHash);
+    TTxStatus GetSolanaTxOutcome(const std::string& TxHash) override {
+        Online("GetSolanaTxOutcome");
+        return sol_.GetSolanaTxOutcome(TxHash);
     }
 
     std::vector<std::string> TakeMessages() override {

@@ -6,7 +6,8 @@
 // settings; tests hand in the same implementation pointed at their fake servers, or a
 // scripted one. Amounts are in whole coins or token units. Every operation returns its
 // chain's failure value or raises, as its chain documents; the panel turns both into
-// its messages.
+// its messages. The status of a transaction comes as what the service said of it
+// (TTxStatus: succeeded, failed, not included, no answer); a raise counts as no answer.
 //
 // The network operations are called on a worker thread while the window keeps painting
 // (see IChainCallRunner); an implementation must not touch any window.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chains/TxStatus.h"
 #include "platform/Bytes.h"
 
 namespace zd::wallet {
@@ -53,7 +55,7 @@ public:
                                                 double AMount, double Fee, const std::string& PubKey,
                                                 const std::string& PrivKey) = 0;
     virtual std::string btc_sendRawTransaction(const std::string& signedTxStr) = 0;
-    virtual bool btc_isTxSuccess(const std::string& txHash) = 0;
+    virtual TTxStatus btc_getTxOutcome(const std::string& txHash) = 0;
 
     // Ethereum.
     virtual double eth_getAccoutBalance(const std::string& address) = 0;
@@ -64,7 +66,7 @@ public:
     virtual std::string eth_sendTokens(const std::string& contractAddress, const std::string& senderAddress,
                                        const std::string& privateKey, const std::string& receiverAddress, double amount,
                                        double feeLimit) = 0;
-    virtual bool eth_getTxStatus(const std::string& txid) = 0;
+    virtual TTxStatus eth_getTxOutcome(const std::string& txid) = 0;
 
     // BNB Smart Chain.
     virtual double bsc_getAccoutBalance(const std::string& address) = 0;
@@ -74,7 +76,7 @@ public:
     virtual std::string bsc_sendTokens(const std::string& contractAddress, const std::string& senderAddress,
                                        const std::string& privateKey, const std::string& receiverAddress,
                                        double amount) = 0;
-    virtual bool bsc_getTxStatus(const std::string& txid) = 0;
+    virtual TTxStatus bsc_getTxOutcome(const std::string& txid) = 0;
 
     // Solana.
     virtual double GetSolanaBalanceUsingAPISolana(const std::string& WalletAddress) = 0;
@@ -83,7 +85,7 @@ public:
                                                uint64_t Amount, const std::string& RecentBlockhash) = 0;
     virtual TBytes SignRawTransactionSolana2(const TBytes& MessageBytes, const TBytes& PrivateKey) = 0;
     virtual bool SendSolanaTransaction_3(const std::string& signedTx, std::string& TxHash) = 0;
-    virtual bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash) = 0;
+    virtual TTxStatus GetSolanaTxOutcome(const std::string& TxHash) = 0;
 
     // Messages that a chain operation wants shown (for example the Solana send's
     // "HTTP request failed: ..." or the Bitcoin builder's own messages), gathered while

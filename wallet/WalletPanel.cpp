@@ -34,13 +34,18 @@ const char* const kNoResponseNotStarted = "No response received from the network
 const char* const kLowCommission = "Low balance to pay the commission. Transaction not started.";
 const char* const kFailed = "Transaction failed.";
 const char* const kCompleted = "Transaction completed";
-// Not one of the chain's own messages: shown after "Transaction failed." when the send
-// request went out and no answer refused it, with the transaction's own hash in the
+// Not one of the chain's own messages: shown instead of "Transaction failed." when the
+// send request went out and no answer refused it, with the transaction's own hash in the
 // Transaction ID field.
-const char* const kMayHaveReachedNetwork =
-    "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
-    "again.";
+const char* const kUnconfirmedSend =
+    "No answer confirmed the transaction. It may still have reached the network: check its status with the "
+    "Transaction ID before sending again.";
 const char* const kNoResponse = "No response received from the network";
+const char* const kSuccessful = "Successful";
+const char* const kUnsuccessful = "Unsuccessful";
+// Not one of the chain's own texts: the service answered and does not report the
+// transaction as included (pending, or not known yet).
+const char* const kNotConfirmedYet = "Not confirmed yet";
 const char* const kAddressNotCorrect = "Address not correct";
 const char* const kInvalidHash = "Invalid hash";
 const char* const kNot32Bytes = "The private key is not equal to 32 bytes!";
@@ -648,13 +653,13 @@ void TWalletPanel::Button6Click() {
     }
 
     // A send without a hash whose request went out and was not refused may still have
-    // reached the network: the field gets the transaction's own hash, and after the
+    // reached the network: the field gets the transaction's own hash, and instead of the
     // failure message the user is told to check its status before sending again.
     auto fail = [&](const std::string& message) {
         const std::string unconfirmed = chains_->TakeUnconfirmedSendHash();
-        if (!unconfirmed.empty()) SetEdit8(unconfirmed);
-        refuse(message);
-        if (!unconfirmed.empty()) Say(kMayHaveReachedNetwork);
+        if (unconfirmed.empty()) return refuse(message);
+        SetEdit8(unconfirmed);
+        refuse(kUnconfirmedSend);
     };
 
     std::string hash;
@@ -749,26 +754,36 @@ void TWalletPanel::ButtonCheckStatusClick() {
         ~Restore() { panel->SetEnabled("ButtonCheckStatus", true); }
     } restore{this};
     state_.StaticTextStatus.clear();
-    bool success = false;
-    bool answered = true;
+    // Only what the service said is shown: a pending transaction must never read as
+    // failed (and invite paying twice), nor a failed request as either.
+    TTxStatus status = TTxStatus::NoAnswer;
     try {
-        success = Call([&] {
+        status = Call([&] {
             switch (chain) {
-                case kBitcoin: return chains_->btc_isTxSuccess(hash);
-                case kEthereum: return chains_->eth_getTxStatus(hash);
-                case kSolana: return chains_->GetSolanaTxStatusUsingAPISolana(hash);
-                case kBsc: return chains_->bsc_getTxStatus(hash);
-                default: return false;
+                case kBitcoin: return chains_->btc_getTxOutcome(hash);
+                case kEthereum: return chains_->eth_getTxOutcome(hash);
+                case kSolana: return chains_->GetSolanaTxOutcome(hash);
+                case kBsc: return chains_->bsc_getTxOutcome(hash);
+                default: return TTxStatus::NoAnswer;
             }
         });
     } catch (const std::exception&) {
-        answered = false;
+        status = TTxStatus::NoAnswer;
     }
-    if (answered) {
-        state_.StatusGreen = success;
-        state_.StaticTextStatus = success ? "Successful" : "Unsuccessful";
-    } else {
-        Say(kNoResponse);
+    switch (status) {
+        case TTxStatus::Succeeded:
+            state_.StatusColour = TStatusColour::Green;
+            state_.StaticTextStatus = kSuccessful;
+            break;
+        case TTxStatus::Failed:
+            state_.StatusColour = TStatusColour::Red;
+            state_.StaticTextStatus = kUnsuccessful;
+            break;
+        case TTxStatus::NotIncluded:
+            state_.StatusColour = TStatusColour::Normal;
+            state_.StaticTextStatus = kNotConfirmedYet;
+            break;
+        case TTxStatus::NoAnswer: Say(kNoResponse); break;
     }
     for (int i = 0; i < 5; ++i) {
         if (i > 0) zd::ProcessMessages();

@@ -88,6 +88,9 @@ struct TTokenEntry {
     bool operator==(const TTokenEntry&) const = default;
 };
 
+// Colour of the status text: the label's normal text colour, green or red.
+enum class TStatusColour { Normal, Green, Red };
+
 // What the panel shows.
 struct TPanelState {
     bool Panel4Enabled = false;
@@ -102,7 +105,7 @@ struct TPanelState {
     std::vector<TTokenEntry> Tokens;  // ComboBoxTokens
     int TokenItem = 0;                // its chosen item, -1 for none
     std::string StaticTextStatus;
-    bool StatusGreen = true;
+    TStatusColour StatusColour = TStatusColour::Green;
 };
 
 class TWalletPanel {

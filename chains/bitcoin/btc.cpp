@@ -44,6 +44,13 @@ T ReadMember(const zd::Json& object, const char* key, T defaultValue) {
 
 bool IsTxHash(const std::string& text) { return IsHexDigits(text, 64, 64); }
 
+// Two transaction hashes in hex, in any letter case, are the same.
+bool SameHash(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
 }  // namespace
 
 TBtcExplorer::TBtcExplorer(zd::HttpClient& http, TBtcExplorerConfig config) : http_(http), config_(std::move(config)) {}
@@ -93,13 +100,33 @@ int64_t TBtcExplorer::btc_getAccoutBalanceSatoshi(const std::string& address) {
 }
 
 bool TBtcExplorer::btc_isTxSuccess(const std::string& txHash) {
+    return btc_getTxOutcome(txHash) == TTxStatus::Succeeded;
+}
+
+TTxStatus TBtcExplorer::btc_getTxOutcome(const std::string& txHash) {
     std::string answer;
-    if (!HTTPRequest("GET", TxStatusUrl(txHash), "", answer)) return false;
+    long status = 0;
+    const bool ok = zd::HttpRequestText(http_, "GET", TxStatusUrl(txHash), "", answer, &status);
     std::optional<zd::Json> json = zd::JsonParse(answer);
-    if (!json) return false;
-    std::optional<std::string> blockHash = zd::JsonGet<std::string>(*json, "block_hash");
+    if (!json || !json->is_object()) return TTxStatus::NoAnswer;
+    const zd::Json* error = zd::JsonFind(*json, "error");
+    if (!ok) {
+        // The explorer's answer for a hash it does not know: status 404 with its error text.
+        const bool notFound = status == 404 && error != nullptr && error->is_string();
+        return notFound ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
+    }
+    const zd::Json* blockHash = zd::JsonFind(*json, "block_hash");
     // A block hash is 64 hex digits: a longer text or other characters are not one.
-    return blockHash && IsHexDigits(*blockHash, 1, 64);
+    if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 1, 64))
+        return TTxStatus::Succeeded;
+    if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
+    // No block yet, only for the record of this very transaction; a block hash of any
+    // other form is no answer.
+    const bool noBlock = blockHash == nullptr || blockHash->is_null() ||
+                         (blockHash->is_string() && blockHash->get_ref<const std::string&>().empty());
+    std::optional<std::string> hash = zd::JsonGet<std::string>(*json, "hash");
+    if (noBlock && hash && SameHash(*hash, txHash)) return TTxStatus::NotIncluded;
+    return TTxStatus::NoAnswer;
 }
 
 TUnspentPage ReadUnspentPage(const zd::Json& page, std::deque<TTxO>& list, size_t maxOutputs) {

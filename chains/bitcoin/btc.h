@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "chains/TxStatus.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 
@@ -91,6 +92,14 @@ public:
     // True when the explorer reports a "block_hash" for the transaction: 1 to 64 hex
     // digits (an empty, longer or other text is not a block hash).
     bool btc_isTxSuccess(const std::string& txHash);
+    // What the explorer says of the transaction: Succeeded for a block hash as above;
+    // NotIncluded for the record of this transaction (its "hash", in any letter case)
+    // without a block hash (absent, null or empty), or for the explorer's "not found"
+    // answer (status 404 with an "error" text); NoAnswer for everything else (no answer,
+    // another error status, an answer that is not a JSON object, one with an "error", a
+    // block hash of another form). A confirmed Bitcoin transaction cannot have failed,
+    // so Failed never comes.
+    TTxStatus btc_getTxOutcome(const std::string& txHash);
 
     // All unspent outputs over all pages, in the reverse of the explorer's order; empty
     // when any page fails. Paging follows "hasMore" with "&before=" and the block height

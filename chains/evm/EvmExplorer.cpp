@@ -55,10 +55,14 @@ std::string TransactionHashOf(const std::string& signedTxStr) {
 
 bool IsSendRefusal(const std::string& answer) {
     std::optional<zd::Json> json = zd::JsonParse(answer);
-    if (!json || !json->is_object()) return false;
-    const zd::Json* error = zd::JsonFind(*json, "error");
+    return json && IsServiceError(*json);
+}
+
+bool IsServiceError(const zd::Json& answer) {
+    if (!answer.is_object()) return false;
+    const zd::Json* error = zd::JsonFind(answer, "error");
     if (error != nullptr && !error->is_null()) return true;
-    const zd::Json* status = zd::JsonFind(*json, "status");
+    const zd::Json* status = zd::JsonFind(answer, "status");
     return status != nullptr && ((status->is_string() && *status == "0") || (status->is_number() && *status == 0));
 }
 
@@ -166,11 +170,22 @@ std::string TEvmExplorer::sendRawTransaction(const std::string& signedTxStr, TSe
     return std::string();
 }
 
-bool TEvmExplorer::getTxStatus(const std::string& txid) {
+bool TEvmExplorer::getTxStatus(const std::string& txid) { return getTxOutcome(txid) == TTxStatus::Succeeded; }
+
+TTxStatus TEvmExplorer::getTxOutcome(const std::string& txid) {
     std::optional<zd::Json> answer =
         Query({{"module", "proxy"}, {"action", "eth_getTransactionReceipt"}, {"txhash", txid}});
-    if (!answer) return false;
-    return zd::JsonGet(*answer, "result.status", "-1") == "0x1";
+    if (!answer) return TTxStatus::NoAnswer;
+    const std::string status = zd::JsonGet(*answer, "result.status", "-1");
+    if (status == "0x1") return TTxStatus::Succeeded;
+    if (IsServiceError(*answer)) return TTxStatus::NoAnswer;
+    const zd::Json* result = zd::JsonFind(*answer, "result");
+    // No receipt: the transaction is pending or unknown.
+    if (result != nullptr && result->is_null()) return TTxStatus::NotIncluded;
+    // A receipt says "0x1" or "0x0"; a receipt without either, or any other "result" (an
+    // error text), is no answer.
+    if (status == "0x0" && result != nullptr && result->is_object()) return TTxStatus::Failed;
+    return TTxStatus::NoAnswer;
 }
 
 std::string TEvmExplorer::nonceQuery(const std::string& address, const std::string& tag) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "chains/TxStatus.h"
 #include "chains/evm/BigAmount.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
@@ -86,6 +87,8 @@ std::string TransactionHashOf(const std::string& signedTxStr);
 // True when an answer to a send carries the service's refusal: a JSON object with a
 // JSON-RPC "error" member, or the explorer's own error ("status" "0", its text in "result").
 bool IsSendRefusal(const std::string& answer);
+// The same for a parsed answer: an object with a non-null "error", or "status" "0".
+bool IsServiceError(const zd::Json& answer);
 
 class TEvmExplorer {
 public:
@@ -128,6 +131,12 @@ public:
     void ClearUnconfirmedSendHash() { FUnconfirmedSendHash.clear(); }
     // True exactly when the receipt's "result.status" is "0x1".
     bool getTxStatus(const std::string& txid);
+    // What the receipt query says: Succeeded for "result.status" "0x1"; otherwise NoAnswer
+    // for a failed request, an answer that is not JSON or carries the service's error
+    // (see IsServiceError); NotIncluded for "result" null (no receipt: pending or
+    // unknown); Failed for a receipt object whose "status" is "0x0"; NoAnswer for any
+    // other answer.
+    TTxStatus getTxOutcome(const std::string& txid);
     // "result" of eth_getTransactionCount with the tag; empty when the address is refused,
     // the request fails, the answer is not JSON or the member is not a plausible quantity
     // field; "-1" when the member is missing.

@@ -162,18 +162,27 @@ double TSolanaRpcClient::GetSolanaBalanceUsingAPISolana(const std::string& Walle
 }
 
 bool TSolanaRpcClient::GetSolanaTxStatusUsingAPISolana(const std::string& TxHash) {
+    return GetSolanaTxOutcome(TxHash) == TTxStatus::Succeeded;
+}
+
+TTxStatus TSolanaRpcClient::GetSolanaTxOutcome(const std::string& TxHash) {
     try {
         std::string answer;
-        if (!Post(SolanaTxStatusRequestBody(TxHash), answer)) return false;
+        if (!Post(SolanaTxStatusRequestBody(TxHash), answer)) return TTxStatus::NoAnswer;
         std::optional<zd::Json> json = ParseObject(answer);
-        if (!json) return false;
+        if (!json) return TTxStatus::NoAnswer;
         const zd::Json* result = zd::JsonFind(*json, "result");
-        // A transaction record is an object; anything else (null, a text) is not one.
-        if (result == nullptr || !result->is_object()) return false;
-        // A transaction that the network executed and that failed is not a success.
-        const zd::Json* err = zd::JsonFind(*result, "meta.err");
-        return err == nullptr || err->is_null();
+        if (result != nullptr && result->is_object()) {
+            // A transaction that the network executed and that failed is not a success.
+            const zd::Json* err = zd::JsonFind(*result, "meta.err");
+            return err == nullptr || err->is_null() ? TTxStatus::Succeeded : TTxStatus::Failed;
+        }
+        const zd::Json* error = zd::JsonFind(*json, "error");
+        if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
+        // null: the network knows no finalized transaction of this signature (yet).
+        // Anything else (no "result", a text) is not a transaction record.
+        return result != nullptr && result->is_null() ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
     } catch (const std::exception&) {
-        return false;
+        return TTxStatus::NoAnswer;
     }
 }

@@ -10,6 +10,7 @@
 // itself: the send hands its user-facing message to the caller.
 #include <string>
 
+#include "chains/TxStatus.h"
 #include "platform/Http.h"
 
 namespace zd {
@@ -72,6 +73,11 @@ public:
     // null: the network knows the transaction and it did not fail. False otherwise (also
     // for a "result" that is not an object).
     bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash);
+    // What "getTransaction" says: Succeeded and Failed for a "result" object whose
+    // "meta.err" is absent or null, or set; NotIncluded for "result" null (no finalized
+    // transaction of this signature, yet); NoAnswer for a failed request, an answer that
+    // is not a JSON object, a JSON-RPC "error" or any other "result".
+    TTxStatus GetSolanaTxOutcome(const std::string& TxHash);
 
 private:
     bool Post(const std::string& body, std::string& rawAnswer);

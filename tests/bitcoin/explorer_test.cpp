@@ -4,6 +4,7 @@
 // no server) turned into the operation's failure value.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,44 @@ TEST_F(BtcExplorerTest, TransactionStatus) {
     }
     server.On("GET", ".*", Json(R"({"block_hash":"00ab"})", 500));
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+}
+
+// Only the record of this transaction without a block hash, or the explorer's "not found",
+// says "not included"; an answer that does not say (another record, a block hash of
+// another form, an error) is no answer, never "not included".
+TEST_F(BtcExplorerTest, TransactionOutcome) {
+    std::string upper = kHash;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        int status;
+        std::string body;
+        TTxStatus outcome;
+    } cases[] = {
+        {200, R"({"hash":"x","block_hash":"0000000000000000000abc"})", TTxStatus::Succeeded},
+        {200, R"({"hash":")" + kHash + R"(","block_height":-1,"confirmations":0})", TTxStatus::NotIncluded},
+        {200, R"({"hash":")" + upper + R"(","block_hash":null})", TTxStatus::NotIncluded},
+        {200, R"({"hash":")" + kHash + R"(","block_hash":""})", TTxStatus::NotIncluded},
+        {404, R"({"error":"Transaction )" + kHash + R"( not found."})", TTxStatus::NotIncluded},
+        // Not about this transaction, or not a record at all.
+        {200, R"({"hash":"x","block_height":-1})", TTxStatus::NoAnswer},
+        {200, R"({"hash":")" + kHash.substr(1) + R"("})", TTxStatus::NoAnswer},
+        {200, "{}", TTxStatus::NoAnswer},
+        {200, R"({"error":"Limits reached.","hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
+        // A block hash of another form or kind.
+        {200, R"({"hash":")" + kHash + R"(","block_hash":")" + std::string(65, '0') + R"("})", TTxStatus::NoAnswer},
+        {200, R"({"hash":")" + kHash + R"(","block_hash":"00zz"})", TTxStatus::NoAnswer},
+        {200, R"({"hash":")" + kHash + R"(","block_hash":5})", TTxStatus::NoAnswer},
+        // Error statuses other than the explorer's "not found".
+        {404, "<html>not found</html>", TTxStatus::NoAnswer},
+        {404, R"({"error":{"code":404}})", TTxStatus::NoAnswer},
+        {429, R"({"error":"Limits reached."})", TTxStatus::NoAnswer},
+        {500, R"({"hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        server.On("GET", ".*", Json(c.body, c.status));
+        EXPECT_EQ(explorer.btc_getTxOutcome(kHash), c.outcome) << c.status << " " << c.body;
+        EXPECT_EQ(explorer.btc_isTxSuccess(kHash), c.outcome == TTxStatus::Succeeded) << c.body;
+    }
 }
 
 TEST_F(BtcExplorerTest, OutsideTextCannotChangeTheRequest) {
@@ -312,6 +351,7 @@ TEST_F(BtcExplorerTest, FieldsFillingTheAnswerCapGiveTheFailureValues) {
     EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
     server.On("GET", ".*/txs/.*", Json(atCap(R"({"block_hash":")", 'a', R"("})")));
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+    EXPECT_EQ(explorer.btc_getTxOutcome(kHash), TTxStatus::NoAnswer);
     server.On("POST", ".*", Json(atCap(R"({"tx":{"hash":")", 'a', R"("}})"), 201));
     EXPECT_EQ(explorer.btc_sendRawTransaction("0200"), "");
     server.On("GET", "/v1/btc/main/addrs/" + kAddress,
@@ -397,6 +437,7 @@ TEST(BtcExplorerOffline, UnreachableExplorerGivesFailureValues) {
     EXPECT_EQ(explorer.btc_getAccoutBalance(kAddress), -1);
     EXPECT_EQ(explorer.btc_getAccoutBalanceSatoshi(kAddress), -1);
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
+    EXPECT_EQ(explorer.btc_getTxOutcome(kHash), TTxStatus::NoAnswer);
     EXPECT_TRUE(explorer.btc_listUnspent(kAddress).empty());
     EXPECT_EQ(explorer.btc_sendRawTransaction("00"), "");
     std::string answer = "stale";

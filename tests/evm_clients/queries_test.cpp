@@ -119,6 +119,7 @@ TEST_F(ExplorerTest, FailedAnswersGiveTheFailureValues) {
         EXPECT_EQ(bnb.bsc_sendRawTransaction("0xAA"), "");
         EXPECT_FALSE(eth.eth_getTxStatus(kHash));
         EXPECT_FALSE(bnb.bsc_getTxStatus(kHash));
+        EXPECT_EQ(eth.getTxOutcome(kHash), TTxStatus::NoAnswer);
         EXPECT_EQ(eth.eth_getTransferEthTx(kSender, kReceiver, 0.1), "");
         EXPECT_EQ(bnb.bsc_getTransferBNBTx(kSender, kReceiver, 0.1), "");
         EXPECT_EQ(eth.eth_sendEth(kSender, kKey, kReceiver, 0.1), "");
@@ -130,6 +131,7 @@ TEST_F(ExplorerTest, FailedAnswersGiveTheFailureValues) {
     EXPECT_EQ(closed.getNonceHexStr(kSender), "");
     EXPECT_EQ(closed.eth_gasPrice(), -1);
     EXPECT_FALSE(closed.eth_getTxStatus(kHash));
+    EXPECT_EQ(closed.getTxOutcome(kHash), TTxStatus::NoAnswer);
 }
 
 TEST_F(ExplorerTest, ServiceErrorsInsideStatus200) {
@@ -182,17 +184,35 @@ TEST_F(ExplorerTest, ServiceErrorsInsideStatus200) {
                "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":\"0x" + std::string(64, 'F') + "\"}");
     EXPECT_EQ(eth.eth_sendRawTransaction("0x02AA"), "0x" + std::string(64, 'F'));
 
-    // Receipt: only "0x1" is success.
-    for (const std::string& answer :
-         {std::string("{\"result\":{\"status\":\"0x0\"}}"), std::string("{\"result\":null}"), rpcError,
-          std::string("{\"result\":{\"status\":1}}"), std::string("{\"result\":{\"status\":\"0x01\"}}")}) {
-        fake.Reply("eth_getTransactionReceipt", answer);
-        EXPECT_FALSE(eth.eth_getTxStatus(kHash)) << answer;
-        EXPECT_FALSE(bnb.bsc_getTxStatus(kHash)) << answer;
+    // Receipt: only "0x1" is success, only "0x0" failure, only a null "result" no receipt
+    // (yet); the service's error, even beside a null "result", and a receipt of another
+    // form are no answer.
+    const struct {
+        std::string answer;
+        TTxStatus outcome;
+    } receipts[] = {
+        {"{\"result\":{\"status\":\"0x0\"}}", TTxStatus::Failed},
+        {"{\"result\":null}", TTxStatus::NotIncluded},
+        {rpcError, TTxStatus::NoAnswer},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null,\"error\":{\"code\":-32000}}", TTxStatus::NoAnswer},
+        {notOk, TTxStatus::NoAnswer},
+        {"{\"status\":\"0\",\"message\":\"NOTOK\",\"result\":null}", TTxStatus::NoAnswer},
+        {"{\"result\":{\"status\":1}}", TTxStatus::NoAnswer},
+        {"{\"result\":{\"status\":\"0x01\"}}", TTxStatus::NoAnswer},
+        {"{\"result\":{\"status\":\"0x00\"}}", TTxStatus::NoAnswer},
+        {"{\"result\":{\"blockNumber\":\"0x10\"}}", TTxStatus::NoAnswer},
+        {"{\"result\":\"0x0\"}", TTxStatus::NoAnswer},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1}", TTxStatus::NoAnswer},
+        {"[null]", TTxStatus::NoAnswer},
+        {"{\"result\":{\"status\":\"0x1\",\"blockNumber\":\"0x10\"}}", TTxStatus::Succeeded},
+    };
+    for (const auto& r : receipts) {
+        fake.Reply("eth_getTransactionReceipt", r.answer);
+        EXPECT_EQ(eth.getTxOutcome(kHash), r.outcome) << r.answer;
+        EXPECT_EQ(bnb.getTxOutcome(kHash), r.outcome) << r.answer;
+        EXPECT_EQ(eth.eth_getTxStatus(kHash), r.outcome == TTxStatus::Succeeded) << r.answer;
+        EXPECT_EQ(bnb.bsc_getTxStatus(kHash), r.outcome == TTxStatus::Succeeded) << r.answer;
     }
-    fake.Reply("eth_getTransactionReceipt", "{\"result\":{\"status\":\"0x1\",\"blockNumber\":\"0x10\"}}");
-    EXPECT_TRUE(eth.eth_getTxStatus(kHash));
-    EXPECT_TRUE(bnb.bsc_getTxStatus(kHash));
 
     // Contract calls: an error object leaves "result" absent.
     fake.Reply("eth_call", rpcError);
@@ -369,6 +389,7 @@ TEST_F(ExplorerTest, FieldsFillingTheAnswerCapGiveTheFailureValues) {
     EXPECT_EQ(bnb.bsc_sendRawTransaction("0xAA"), "");
     EXPECT_FALSE(eth.eth_getTxStatus(kHash));
     EXPECT_FALSE(bnb.bsc_getTxStatus(kHash));
+    EXPECT_EQ(eth.getTxOutcome(kHash), TTxStatus::NoAnswer);
 
     // A long text without "0x" is no nonce or gas price either; the longest real fields pass.
     fake.Reply("eth_getTransactionCount", atCap(R"({"result":")", 'a', R"("})"));

@@ -265,31 +265,40 @@ TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
     EXPECT_EQ(DeadClient().GetSolanaBalanceUsingAPISolana(address), -1);
 }
 
+// True only for a known transaction without an error. Its outcome: succeeded or failed by
+// "meta.err" for a known transaction, not included for a null "result", and no answer for
+// everything else (an error, another "result", a failed request).
 TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
     const struct {
         int status;
         const char* body;
-        bool known;
+        TTxStatus outcome;
     } cases[] = {
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"id":1})", true},
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", true},
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", true},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"id":1})", TTxStatus::Succeeded},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", TTxStatus::Succeeded},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", TTxStatus::Succeeded},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})",
-         false},
-        {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":"AccountNotFound"}},"id":1})", false},
-        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", false},
-        {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})", false},
-        {500, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", false},
-        {200, "[1]", false},
-        {200, "null", false},
-        {200, "not json", false},
+         TTxStatus::Failed},
+        {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":"AccountNotFound"}},"id":1})", TTxStatus::Failed},
+        {200, R"({"jsonrpc":"2.0","result":null,"id":1})", TTxStatus::NotIncluded},
+        {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":null,"error":{"code":-32005},"id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":"null","id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","id":1})", TTxStatus::NoAnswer},
+        {500, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", TTxStatus::NoAnswer},
+        {500, R"({"jsonrpc":"2.0","result":null,"id":1})", TTxStatus::NoAnswer},
+        {200, "[1]", TTxStatus::NoAnswer},
+        {200, "null", TTxStatus::NoAnswer},
+        {200, "not json", TTxStatus::NoAnswer},
     };
     TSolanaRpcClient client = Client();
     for (const auto& c : cases) {
         rpc.Answer("getTransaction", c.status, c.body);
-        EXPECT_EQ(client.GetSolanaTxStatusUsingAPISolana(kSignature), c.known) << c.body;
+        EXPECT_EQ(client.GetSolanaTxOutcome(kSignature), c.outcome) << c.body;
+        EXPECT_EQ(client.GetSolanaTxStatusUsingAPISolana(kSignature), c.outcome == TTxStatus::Succeeded) << c.body;
     }
     EXPECT_FALSE(DeadClient().GetSolanaTxStatusUsingAPISolana(kSignature));
+    EXPECT_EQ(DeadClient().GetSolanaTxOutcome(kSignature), TTxStatus::NoAnswer);
 }
 
 TEST_F(SolanaRpc, HttpRequest2MethodsAndStatus) {
@@ -332,6 +341,7 @@ TEST_F(SolanaRpc, FieldsFillingTheAnswerCapGiveTheFailureValues) {
     EXPECT_EQ(client.GetSolanaBalanceUsingAPISolana("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj"), -1);
     rpc.Answer("getTransaction", 200, atCap(R"({"jsonrpc":"2.0","result":")", 'z', R"(","id":1})"));
     EXPECT_FALSE(client.GetSolanaTxStatusUsingAPISolana(kSignature));
+    EXPECT_EQ(client.GetSolanaTxOutcome(kSignature), TTxStatus::NoAnswer);
 
     // The longest real signature still passes: 88 characters of 64 0xFF bytes.
     const std::string longest = EncodeBase58(TBytes(64, 0xFF));

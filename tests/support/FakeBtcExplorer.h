@@ -7,7 +7,9 @@
 //                                       verifier (BtcTxVerifier.h) against Outputs and
 //                                       PublicKey (the witness's key when empty): 201 with
 //                                       its txid, or 400 when it does not verify
-//   GET  txs/<hash>                     {"block_hash": "00..0"}: every transaction confirmed
+//   GET  txs/<hash>                     by Tx: confirmed {"hash", "block_hash": "00..0", ...},
+//                                       unconfirmed {"hash", "block_height": -1, ...} or
+//                                       unknown (404 {"error": "Transaction <hash> not found."})
 // Routes added later on Server() take precedence (a failing balance, say).
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,9 @@ public:
     int64_t Balance = 500000;
     std::vector<Output> Outputs = {{std::string(64, 'b'), 1, 500000, 800000}};
     std::string PublicKey;  // compressed, hex; empty: the key in the pushed witness
+    // What the explorer says of every transaction asked for.
+    enum class TxState { Confirmed, Unconfirmed, Unknown };
+    TxState Tx = TxState::Confirmed;
 
     // On a server of its own.
     FakeBtcExplorer() : owned_(std::make_unique<FakeHttpServer>()), server_(*owned_) { Mount(); }
@@ -88,9 +93,23 @@ private:
             }
             AnswerVerifiedPush(res, result, zd::Json{{"error", zd::JsonGet(result, "error", "refused")}}.dump());
         });
-        server_.On("GET", std::string(kApi) + "txs/[0-9a-fA-F]+", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(zd::Json{{"block_hash", std::string(64, '0')}}.dump(), "application/json");
-        });
+        server_.On(
+            "GET", std::string(kApi) + "txs/[0-9a-fA-F]+", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string hash = req.path.substr(req.path.rfind('/') + 1);
+                zd::Json tx{{"hash", hash}};
+                switch (Tx) {
+                    case TxState::Confirmed:
+                        tx.update(
+                            {{"block_hash", std::string(64, '0')}, {"block_height", 800001}, {"confirmations", 1}});
+                        break;
+                    case TxState::Unconfirmed: tx.update({{"block_height", -1}, {"confirmations", 0}}); break;
+                    case TxState::Unknown:
+                        res.status = 404;
+                        tx = zd::Json{{"error", "Transaction " + hash + " not found."}};
+                        break;
+                }
+                res.set_content(tx.dump(), "application/json");
+            });
     }
 
     std::unique_ptr<FakeHttpServer> owned_;

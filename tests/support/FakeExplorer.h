@@ -9,7 +9,8 @@
 //                               as 32-byte words (or the texts as set)
 //   eth_sendRawTransaction      records the hex and answers SendResult, or what SendAnswer
 //                               makes of the hex when it is set
-//   eth_getTransactionReceipt   {"jsonrpc":"2.0","id":1,"result":{"status":ReceiptStatus}}
+//   eth_getTransactionReceipt   {"jsonrpc":"2.0","id":1,"result":{"status":ReceiptStatus}},
+//                               or "result":null (no receipt yet) when ReceiptStatus is ""
 // Any action can be given its own handler instead (service errors, 5xx, non-JSON, a
 // dropped connection, an answer held back for a time-out: Server().Held(...)). Every
 // request's raw target (path and query as sent) is recorded.
@@ -30,7 +31,7 @@ public:
     std::string Decimals = "0x0000000000000000000000000000000000000000000000000000000000000012";
     std::string TokenBalance = "0x00000000000000000000000000000000000000000000000000000000000F4240";
     std::string SendResult = "0x" + std::string(64, 'a');
-    std::string ReceiptStatus = "0x1";
+    std::string ReceiptStatus = "0x1";  // "": no receipt yet
     // The result of a send made from the raw transaction hex (its hash, say); "" refuses
     // the transaction with a JSON-RPC error. Set it before the first request.
     std::function<std::string(const std::string& hex)> SendAnswer;
@@ -120,7 +121,9 @@ private:
                        ? R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"invalid transaction"}})"
                        : Rpc(result);
         } else if (action == "eth_getTransactionReceipt") {
-            body = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"status\":\"" + ReceiptStatus + "\"}}";
+            body = ReceiptStatus.empty()
+                       ? std::string(R"({"jsonrpc":"2.0","id":1,"result":null})")
+                       : "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"status\":\"" + ReceiptStatus + "\"}}";
         } else {
             res.status = 404;
             return;

@@ -15,8 +15,8 @@ public:
     std::vector<std::string> calls;             // operation names in order
     std::map<std::string, double> balances;     // by operation name
     std::map<std::string, std::string> hashes;  // send results by operation name
-    std::map<std::string, bool> statuses;
-    std::string raising;  // the operation that raises, if any
+    std::map<std::string, TTxStatus> statuses;  // NoAnswer when not set
+    std::string raising;                        // the operation that raises, if any
     bool feeOk = true;
     double gasFee = 0.0001, firstFee = 0.0003, secondFee = 0.0002;
     bool addressesValid = true;
@@ -83,9 +83,10 @@ public:
         auto it = hashes.find(name);
         return it == hashes.end() ? std::string() : it->second;
     }
-    bool Status(const std::string& name, const std::string&) {
+    TTxStatus Status(const std::string& name, const std::string&) {
         Hit(name);
-        return statuses[name];
+        auto it = statuses.find(name);
+        return it == statuses.end() ? TTxStatus::NoAnswer : it->second;
     }
 
     double btc_getAccoutBalance(const std::string&) override { return Balance("btc_getAccoutBalance"); }
@@ -101,7 +102,7 @@ public:
         lastSignedText = tx;
         return Hash("btc_sendRawTransaction");
     }
-    bool btc_isTxSuccess(const std::string& h) override { return Status("btc_isTxSuccess", h); }
+    TTxStatus btc_getTxOutcome(const std::string& h) override { return Status("btc_getTxOutcome", h); }
     double eth_getAccoutBalance(const std::string&) override { return Balance("eth_getAccoutBalance"); }
     double eth_balanceOfToken(const std::string& c, const std::string&) override {
         lastContract = c;
@@ -124,7 +125,7 @@ public:
         lastContract = c, lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a, lastFee = fee;
         return Hash("eth_sendTokens");
     }
-    bool eth_getTxStatus(const std::string& h) override { return Status("eth_getTxStatus", h); }
+    TTxStatus eth_getTxOutcome(const std::string& h) override { return Status("eth_getTxOutcome", h); }
     double bsc_getAccoutBalance(const std::string&) override { return Balance("bsc_getAccoutBalance"); }
     double bsc_balanceOfToken(const std::string& c, const std::string&) override {
         lastContract = c;
@@ -141,7 +142,7 @@ public:
         lastContract = c, lastSender = s, lastKey = key, lastRecipient = r, lastAmount = a;
         return Hash("bsc_sendTokens");
     }
-    bool bsc_getTxStatus(const std::string& h) override { return Status("bsc_getTxStatus", h); }
+    TTxStatus bsc_getTxOutcome(const std::string& h) override { return Status("bsc_getTxOutcome", h); }
     double GetSolanaBalanceUsingAPISolana(const std::string&) override {
         return Balance("GetSolanaBalanceUsingAPISolana");
     }
@@ -172,9 +173,7 @@ public:
         hash = Hash("SendSolanaTransaction_3");
         return true;
     }
-    bool GetSolanaTxStatusUsingAPISolana(const std::string& h) override {
-        return Status("GetSolanaTxStatusUsingAPISolana", h);
-    }
+    TTxStatus GetSolanaTxOutcome(const std::string& h) override { return Status("GetSolanaTxOutcome", h); }
     std::vector<std::string> TakeMessages() override {
         std::vector<std::string> out;
         out.swap(pendingMessages);

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "ScriptedChains.h"
@@ -215,7 +217,7 @@ TEST_F(WalletChainsTest, BnbTokenBalanceTransferAndStatus) {
     bsc.ReceiptStatus = "0x0";
     panel->ButtonCheckStatusClick();
     EXPECT_EQ(S().StaticTextStatus, "Unsuccessful");
-    EXPECT_FALSE(S().StatusGreen);
+    EXPECT_EQ(S().StatusColour, TStatusColour::Red);
 }
 
 TEST_F(WalletChainsTest, SolanaBalanceTransferAndStatus) {
@@ -245,14 +247,14 @@ TEST_F(WalletChainsTest, SolanaBalanceTransferAndStatus) {
 }
 
 // Each chain's send (and the token sends of both EVM chains) reaches its service and the
-// connection closes without an answer: the panel shows the failure and the advice to check
-// the status, the Transaction ID field holds the transaction's own hash (equal to an
-// independent computation), and "Check status" asks the service for exactly that hash.
+// connection closes without an answer: the panel shows one message, that the transaction
+// may have reached the network and to check its status (not "Transaction failed."), the
+// Transaction ID field holds the transaction's own hash (equal to an independent
+// computation), and "Check status" asks the service for exactly that hash.
 TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
     const std::vector<std::string> unknown = {
-        "Transaction failed.",
-        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
-        "again."};
+        "No answer confirmed the transaction. It may still have reached the network: check its status with the "
+        "Transaction ID before sending again."};
     auto isSend = [](const DroppingProxy::Request& request) {
         return request.target.find("action=eth_sendRawTransaction") != std::string::npos ||
                request.target.rfind("/v1/btc/main/txs/push", 0) == 0 ||
@@ -340,11 +342,11 @@ TEST_F(WalletChainsTest, SendsWhoseAnswerIsLostShowTheTransactionsOwnHash) {
 }
 
 // A refusal by the service stays "Transaction failed." with an empty Transaction ID; an
-// error status without the service's error is an unknown outcome.
+// error status without the service's error is an unknown outcome, told in one message.
 TEST_F(WalletChainsTest, RefusalsAndErrorStatusesOfASend) {
     const std::string check =
-        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
-        "again.";
+        "No answer confirmed the transaction. It may still have reached the network: check its status with the "
+        "Transaction ID before sending again.";
     panel->SelectNetwork(1);
     panel->Button3Click();
     eth.Reply("eth_sendRawTransaction",
@@ -354,7 +356,7 @@ TEST_F(WalletChainsTest, RefusalsAndErrorStatusesOfASend) {
     EXPECT_EQ(S().Edit8, "");
     eth.On("eth_sendRawTransaction", FakeHttpServer::Status(502, "<html>Bad gateway</html>", "text/html"));
     Transfer("0x3535353535353535353535353535353535353535", "0.25");
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed.", check}));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{check}));
     EXPECT_EQ(S().Edit8.size(), 66u);
     panel->SelectNetwork(2);
     sol.SetBalance(2500000000u);
@@ -365,4 +367,104 @@ TEST_F(WalletChainsTest, RefusalsAndErrorStatusesOfASend) {
     EXPECT_EQ(host.messages,
               (std::vector<std::string>{"Error from server: Blockhash not found", "Transaction failed."}));
     EXPECT_EQ(S().Edit8, "");
+}
+
+// "Check status" over each chain's real client against its fake service: the label shows
+// what the service said of the transaction (green "Successful", red "Unsuccessful", "Not
+// confirmed yet" in the label's normal colour), and a request that got no answer from which
+// the outcome can be read leaves the label empty and shows the network message. Bitcoin
+// has no "failed": the explorer reports a transaction in a block, or not (yet).
+TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
+    using Tx = FakeBtcExplorer::TxState;
+    enum Shown { Success, Failure, Pending, NoAnswer };
+    struct Case {
+        int item;  // network
+        const char* name;
+        std::function<void()> answer;  // readies the fake; later handlers replace earlier ones
+        Shown shown;
+    };
+    const std::string rpcError = R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"busy"}})";
+    const std::string notOk = R"({"status":"0","message":"NOTOK","result":"Max rate limit reached"})";
+    const std::string btcTxs = "/v1/btc/main/txs/.*";
+    auto ethReceipt = [](FakeExplorer& fake, FakeHttpServer::Handler handler) {
+        fake.On("eth_getTransactionReceipt", std::move(handler));
+    };
+    auto json = [](const std::string& body, int status = 200) {
+        return FakeHttpServer::Status(status, body, "application/json");
+    };
+    const std::vector<Case> cases = {
+        {0, "in a block", [&] { btc.Tx = Tx::Confirmed; }, Success},
+        {0, "known, no block yet", [&] { btc.Tx = Tx::Unconfirmed; }, Pending},
+        {0, "not found (404 with the explorer's error)", [&] { btc.Tx = Tx::Unknown; }, Pending},
+        {0, "404 without the explorer's error",
+         [&] { btc.Server().On("GET", btcTxs, json(R"({"message":"no route"})", 404)); }, NoAnswer},
+        {0, "429 with the explorer's error",
+         [&] { btc.Server().On("GET", btcTxs, json(R"({"error":"Limits reached."})", 429)); }, NoAnswer},
+        {0, "500", [&] { btc.Server().On("GET", btcTxs, FakeHttpServer::Status(500)); }, NoAnswer},
+        {0, "not JSON", [&] { btc.Server().On("GET", btcTxs, json("<html>")); }, NoAnswer},
+        {0, "dropped", [&] { btc.Server().On("GET", btcTxs, FakeHttpServer::Drop(5, 100)); }, NoAnswer},
+
+        {1, "receipt 0x1", [&] { eth.ReceiptStatus = "0x1"; }, Success},
+        {1, "receipt 0x0", [&] { eth.ReceiptStatus = "0x0"; }, Failure},
+        {1, "no receipt yet", [&] { eth.ReceiptStatus = ""; }, Pending},
+        {1, "explorer error (NOTOK)", [&] { ethReceipt(eth, json(notOk)); }, NoAnswer},
+        {1, "JSON-RPC error", [&] { ethReceipt(eth, json(rpcError)); }, NoAnswer},
+        {1, "502", [&] { ethReceipt(eth, FakeHttpServer::Status(502)); }, NoAnswer},
+        {1, "not JSON", [&] { ethReceipt(eth, json("<html>")); }, NoAnswer},
+        {1, "dropped", [&] { ethReceipt(eth, FakeHttpServer::Drop(5, 100)); }, NoAnswer},
+
+        {3, "receipt 0x1", [&] { bsc.ReceiptStatus = "0x1"; }, Success},
+        {3, "receipt 0x0", [&] { bsc.ReceiptStatus = "0x0"; }, Failure},
+        {3, "no receipt yet", [&] { bsc.ReceiptStatus = ""; }, Pending},
+        {3, "explorer error (NOTOK)", [&] { ethReceipt(bsc, json(notOk)); }, NoAnswer},
+
+        {2, "executed", [] {}, Success},
+        {2, "executed with an error",
+         [&] {
+             sol.AnswerJson("getTransaction",
+                            R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,)"
+                            R"({"Custom":1}]}}},"id":1})");
+         },
+         Failure},
+        {2, "unknown or not finalized",
+         [&] { sol.AnswerJson("getTransaction", R"({"jsonrpc":"2.0","result":null,"id":1})"); }, Pending},
+        {2, "JSON-RPC error", [&] { sol.AnswerJson("getTransaction", rpcError); }, NoAnswer},
+        {2, "500", [&] { sol.Answer("getTransaction", 500, R"({"jsonrpc":"2.0","result":null,"id":1})"); }, NoAnswer},
+        {2, "not JSON", [&] { sol.AnswerJson("getTransaction", "<html>"); }, NoAnswer},
+        {2, "dropped", [&] { sol.Server().On("POST", "/rpc", FakeHttpServer::Drop(5, 100)); }, NoAnswer},
+    };
+    const std::map<int, std::string> hashes = {
+        {0, std::string(64, 'c')},
+        {1, "0x" + std::string(64, 'c')},
+        {2, "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW"},
+        {3, "0x" + std::string(64, 'd')}};
+    int network = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + ": " + c.name);
+        if (c.item != network) {
+            network = c.item;
+            panel->SelectNetwork(network);
+            panel->SetEdit8(hashes.at(network));
+        }
+        c.answer();
+        host.messages.clear();
+        panel->ButtonCheckStatusClick();
+        switch (c.shown) {
+            case Success:
+                EXPECT_EQ(S().StaticTextStatus, "Successful");
+                EXPECT_EQ(S().StatusColour, TStatusColour::Green);
+                break;
+            case Failure:
+                EXPECT_EQ(S().StaticTextStatus, "Unsuccessful");
+                EXPECT_EQ(S().StatusColour, TStatusColour::Red);
+                break;
+            case Pending:
+                EXPECT_EQ(S().StaticTextStatus, "Not confirmed yet");
+                EXPECT_EQ(S().StatusColour, TStatusColour::Normal);
+                break;
+            case NoAnswer: EXPECT_EQ(S().StaticTextStatus, ""); break;
+        }
+        EXPECT_EQ(host.messages, c.shown == NoAnswer ? std::vector<std::string>{"No response received from the network"}
+                                                     : std::vector<std::string>{});
+    }
 }

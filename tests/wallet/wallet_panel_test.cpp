@@ -780,11 +780,12 @@ TEST_F(WalletPanelTest, SolanaTransferLamportsAndFailure) {
 }
 
 // A send without a hash whose outcome is unknown: the field gets the transaction's own
-// hash, and after the send's messages one more says to check its status first.
+// hash, and after the chain's own messages one message (not "Transaction failed.") says
+// that it may have reached the network and to check its status first.
 TEST_F(WalletPanelTest, UnknownOutcomeShowsTheTransactionsHash) {
     const std::string check =
-        "The transaction may still have reached the network. Check its status with the Transaction ID before sending "
-        "again.";
+        "No answer confirmed the transaction. It may still have reached the network: check its status with the "
+        "Transaction ID before sending again.";
     Open(2);
     ShowBalance("GetSolanaBalanceUsingAPISolana", 1.5);
     panel->SetEdit5("Recipient1111111111111111");
@@ -793,7 +794,7 @@ TEST_F(WalletPanelTest, UnknownOutcomeShowsTheTransactionsHash) {
     chains->unknownHash = "5LocalSignature";
     host.messages.clear();
     panel->Button6Click();
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"HTTP request failed: ", "Transaction failed.", check}));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"HTTP request failed: ", check}));
     EXPECT_EQ(S().Edit8, "5LocalSignature");
     EXPECT_EQ(host.blocked, 0);
     EXPECT_TRUE(On("Button6"));
@@ -806,7 +807,7 @@ TEST_F(WalletPanelTest, UnknownOutcomeShowsTheTransactionsHash) {
     chains->unknownHash = "0x" + std::string(64, 'e');
     host.messages.clear();
     panel->Button6Click();
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"Transaction failed.", check}));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{check}));
     EXPECT_EQ(S().Edit8, "0x" + std::string(64, 'e'));
     // A hash left over from before the send is not shown for a send that sent nothing.
     chains->unconfirmed = "stale";
@@ -885,12 +886,21 @@ TEST_F(WalletPanelTest, SolanaTransferToItselfOrTheSystemProgramIsRefused) {
     }
 }
 
+// "Check status" shows what the service said, and only that: a transaction that is not
+// included yet is not shown as failed, and a request that got no answer shows no status.
 TEST_F(WalletPanelTest, StatusCheck) {
     struct Row {
         int item;
         const char* op;
-    } rows[] = {
-        {0, "btc_isTxSuccess"}, {1, "eth_getTxStatus"}, {2, "GetSolanaTxStatusUsingAPISolana"}, {3, "bsc_getTxStatus"}};
+    } rows[] = {{0, "btc_getTxOutcome"}, {1, "eth_getTxOutcome"}, {2, "GetSolanaTxOutcome"}, {3, "bsc_getTxOutcome"}};
+    const struct {
+        TTxStatus status;
+        const char* text;
+        TStatusColour colour;
+    } outcomes[] = {{TTxStatus::Succeeded, "Successful", TStatusColour::Green},
+                    {TTxStatus::Failed, "Unsuccessful", TStatusColour::Red},
+                    {TTxStatus::NotIncluded, "Not confirmed yet", TStatusColour::Normal},
+                    {TTxStatus::Succeeded, "Successful", TStatusColour::Green}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.op);
         Open(r.item);
@@ -905,23 +915,35 @@ TEST_F(WalletPanelTest, StatusCheck) {
             EXPECT_EQ(host.messages.back(), "Invalid hash");
         }
         EXPECT_TRUE(chains->calls.empty());
-        for (size_t length : {40u, 100u}) {
-            chains->statuses[r.op] = length == 40;
+        host.messages.clear();
+        size_t length = 40;
+        for (const auto& o : outcomes) {
+            chains->statuses[r.op] = o.status;
             panel->SetEdit8(std::string(length, 'a'));
+            length = length == 40 ? 100 : 40;
             panel->ButtonCheckStatusClick();
-            EXPECT_EQ(S().StaticTextStatus, length == 40 ? "Successful" : "Unsuccessful");
-            EXPECT_EQ(S().StatusGreen, length == 40);
+            EXPECT_EQ(S().StaticTextStatus, o.text);
+            EXPECT_EQ(S().StatusColour, o.colour) << o.text;
             EXPECT_TRUE(On("ButtonCheckStatus"));
         }
-        EXPECT_EQ(chains->Count(r.op), 2);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(chains->Count(r.op), 4);
         // Any change of the id empties the status.
         panel->SetEdit8(std::string(41, 'a'));
         EXPECT_TRUE(S().StaticTextStatus.empty());
-        chains->raising = r.op;
-        host.messages.clear();
-        panel->ButtonCheckStatusClick();
-        chains->raising.clear();
-        EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
-        EXPECT_TRUE(On("ButtonCheckStatus"));
+        // No answer, or a raise: no status (not even the last one), and the network message.
+        for (bool raise : {false, true}) {
+            chains->statuses[r.op] = TTxStatus::Succeeded;
+            panel->ButtonCheckStatusClick();
+            ASSERT_EQ(S().StaticTextStatus, "Successful");
+            chains->statuses[r.op] = TTxStatus::NoAnswer;
+            if (raise) chains->raising = r.op;
+            host.messages.clear();
+            panel->ButtonCheckStatusClick();
+            chains->raising.clear();
+            EXPECT_EQ(S().StaticTextStatus, "") << raise;
+            EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"})) << raise;
+            EXPECT_TRUE(On("ButtonCheckStatus"));
+        }
     }
 }

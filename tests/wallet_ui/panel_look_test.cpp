@@ -206,6 +206,42 @@ TEST_F(PanelLookTest, TransactionIdFilledByThePanelShowsItsStart) {
     }
 }
 
+// The status text is drawn green for "Successful", red for "Unsuccessful", and in the
+// colour of the panel's other labels for "Not confirmed yet" (neither green nor red).
+TEST_F(PanelLookTest, StatusTextColours) {
+    TDIruru& w = Open(0);
+    w.Edit8->setText(QString(64, 'a'));
+    w.Edit8Change();
+    // The colour of a label's text: its darkest pixel, where a stroke covers it fully.
+    auto ink = [](QWidget& label) {
+        const QImage image = WindowArea(label);
+        QRgb darkest = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < qGray(darkest)) darkest = image.pixel(x, y);
+        return Name(darkest);
+    };
+    const std::string normal = ink(*w.Label11);  // "Transaction ID:"
+    ASSERT_NE(normal, "#008000");
+    ASSERT_NE(normal, "#ff0000");
+    const struct {
+        TTxStatus status;
+        const char* text;
+        std::string colour;
+    } rows[] = {{TTxStatus::Succeeded, "Successful", "#008000"},
+                {TTxStatus::NotIncluded, "Not confirmed yet", normal},
+                {TTxStatus::Failed, "Unsuccessful", "#ff0000"},
+                {TTxStatus::NotIncluded, "Not confirmed yet", normal}};
+    for (const auto& r : rows) {
+        chains->statuses["btc_getTxOutcome"] = r.status;
+        w.ButtonCheckStatus->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.StaticTextStatus->text().toStdString(), r.text);
+        Dump(*w.StaticTextStatus, QString::fromLatin1(r.text));
+        EXPECT_EQ(ink(*w.StaticTextStatus), r.colour) << r.text;
+    }
+}
+
 // A button disabled while its chain call runs gets the focus back when it is enabled
 // again, instead of leaving it on the next control ("Transaction ID").
 TEST_F(PanelLookTest, FocusReturnsToTheControlThatStartedACall) {
@@ -256,7 +292,7 @@ std::vector<FailingCall> FailingCalls() {
          [](TDIruru& w, TScriptedChains& chains) {
              w.Edit8->setText(QString(64, 'a'));
              w.Edit8Change();
-             chains.raising = "btc_isTxSuccess";
+             chains.raising = "btc_getTxOutcome";
          },
          "No response received from the network"},
         {"Make Transfer", &TDIruru::Button6,

@@ -246,7 +246,7 @@ public:
         Wait();
         return -1;
     }
-    bool btc_isTxSuccess(const std::string&) override {
+    TTxStatus btc_getTxOutcome(const std::string&) override {
         Wait();
         throw std::runtime_error("time-out");
     }
