@@ -374,8 +374,13 @@ public:
     }
 
 private:
+    // A call that finds another running is noted, and a held query goes on: the test
+    // does not wait for a release that will not come.
     void Enter() {
-        if (inCall++ > 0) overlapped = true;
+        if (inCall++ > 0) {
+            overlapped = true;
+            release->Open();
+        }
     }
     void Leave() { --inCall; }
 };
@@ -471,21 +476,26 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
     EXPECT_TRUE(w.TimerGetFee->isActive());
     EXPECT_EQ(w.TimerGetFee->interval(), 15000);
 
-    // A real click while the query waits: the query is released only once the click's
-    // handler runs (from the queue, after the click has been handed to the window).
+    // A real click while the query waits. The query is released once the click's handler
+    // waits for it (the window thread waits, and not in a chain call of the panel).
     TickHeld();
     held->firstFee = 0.0007;
     held->balances["eth_getAccoutBalance"] = 2;
     const int balanceQueries = held->Count("eth_getAccoutBalance");
+    QTimer releaser;
+    releaser.setInterval(5);
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (BackgroundCallRunning() && !w.Wallet().Busy()) held->release->Open();
+    });
     ASSERT_TRUE(WhenFeeHeld(*held, [&] {
-        std::shared_ptr<Gate> gate = held->release;
-        QTimer::singleShot(0, [gate] { gate->Open(); });
+        releaser.start();
         QTest::mouseClick(w.Button3, Qt::LeftButton);
     }));
+    releaser.stop();
     EXPECT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
     EXPECT_EQ(held->Count("eth_getAccoutBalance"), balanceQueries + 1) << "the click was dropped";
-    EXPECT_EQ(w.Label7->text(), "Amount:    2.000000000000000000");
-    EXPECT_EQ(w.Edit7->text(), "0.000840000000000000");
+    EXPECT_EQ(w.Label7->text().toStdString(), "Amount:    2.000000000000000000");
+    EXPECT_EQ(w.Edit7->text().toStdString(), "0.000840000000000000");
     EXPECT_FALSE(held->overlapped);
     // The held query, then the click's balance query and the fee query it runs.
     ASSERT_GE(held->calls.size(), 3u);
