@@ -16,8 +16,8 @@
 #include "platform/DataDir.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ReadWatch.h"
-#include "ui/BackgroundCall.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/BackgroundCall.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
 
@@ -525,10 +525,10 @@ namespace {
 // The visible widgets of the window that the indicator covers, other than its ancestors.
 // A panel that holds visible controls counts by them, as long as the indicator lies
 // wholly inside it (crossing a panel's edge covers the panel).
-std::vector<QString> CoveredBy(QWidget& window, QWidget& indicator) {
+std::vector<std::string> CoveredBy(QWidget& window, QWidget& indicator) {
     auto inWindow = [&](QWidget* widget) { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); };
     const QRect spot = inWindow(&indicator);
-    std::vector<QString> covered;
+    std::vector<std::string> covered;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget == &indicator || !widget->isVisible() || widget->isAncestorOf(&indicator)) continue;
         const QRect area = inWindow(widget);
@@ -537,7 +537,7 @@ std::vector<QString> CoveredBy(QWidget& window, QWidget& indicator) {
         for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             holdsControls = holdsControls || child->isVisible();
         if (holdsControls && area.contains(spot)) continue;
-        covered.push_back(widget->objectName() + " (" + widget->metaObject()->className() + ")");
+        covered.push_back(widget->objectName().toStdString() + " (" + widget->metaObject()->className() + ")");
     }
     return covered;
 }
@@ -556,7 +556,7 @@ TEST_F(WalletWindowTest, TheActivityIndicatorCoversNoControl) {
     auto check = [&](int side) {
         EXPECT_EQ(indicator.size(), QSize(side, side));
         EXPECT_TRUE(w.rect().contains(indicator.geometry())) << indicator.x() << "," << indicator.y();
-        EXPECT_EQ(CoveredBy(w, indicator), std::vector<QString>{});
+        EXPECT_EQ(CoveredBy(w, indicator), std::vector<std::string>{});
     };
     check(24);
     // During a transfer, as the window lets its queue run after blocking.
