@@ -244,6 +244,7 @@ private:
 
     std::unique_ptr<zd::wallet::IWalletHost> walletHost_;
     std::unique_ptr<zd::wallet::TWalletPanel> wallet_;
+    int walletHandlers_ = 0;  // wallet handlers running (one may let the queue run)
     TWalletWindows walletWindows_;
 
     static void Run(const std::function<void()>& command);

@@ -70,6 +70,11 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
 
 template <class F>
 void TDIruru::WalletHandler(F&& body) {
+    ++walletHandlers_;
+    struct Leave {
+        int& running;
+        ~Leave() { --running; }
+    } leave{walletHandlers_};
     wallet_->SetDecimalSeparator(LocaleSeparator());
     try {
         // A fee refresh still in flight ends first (input dropped meanwhile, as in any
@@ -269,10 +274,12 @@ void TDIruru::Button3Click() {
 }
 
 void TDIruru::TimerGetFeeTimer() {
-    // A fee query never starts while another chain call of the panel runs; the timer
-    // keeps running and tries again at its next turn. The query does not hold the window:
-    // it takes input while the query runs, and the answer is shown when it arrives.
-    if (wallet_->Busy() || BackgroundCallRunning()) return;
+    // A fee query never starts while another chain call of the panel runs, nor inside a
+    // handler of the panel (one that lets the queue run, shows a message or a window):
+    // the handler's own calls would overlap it. The timer keeps running and tries again
+    // at its next turn. The query does not hold the window: it takes input while the
+    // query runs, and the answer is shown when it arrives.
+    if (walletHandlers_ > 0 || wallet_->Busy() || BackgroundCallRunning()) return;
     WalletHandler([this] { wallet_->StartFeeRefresh(); });
 }
 

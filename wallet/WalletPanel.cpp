@@ -494,7 +494,7 @@ TWalletPanel::TFeeAnswer TWalletPanel::QueryFee(IWalletChains& chains) {
     TFeeAnswer answer;
     try {
         answer.ok = chains.eth_getFeeEstimates(answer.current, answer.first, answer.next);
-    } catch (const std::exception&) {
+    } catch (...) {
         answer.ok = false;  // a raising query counts as failed
     }
     return answer;

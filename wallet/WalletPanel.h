@@ -142,7 +142,10 @@ public:
     void ButtonShowAllAddressesClick();  // "Show Chains"
     void Button7Click();                 // "Import Tokens"
     void Button3Click();                 // "Check Balance"
-    void TimerGetFeeTimer();             // fee timer, the query run as every chain call
+    void TimerGetFeeTimer();             // fee timer
+    void Button6Click();                 // "Make Transfer"
+    void ButtonCheckStatusClick();       // "Check status"
+
     // The fee timer's tick as the window runs it: the query is started through the
     // runner's Start, so the window keeps taking input meanwhile, and its answer is applied
     // on the window thread with the steps of TimerGetFeeTimer that follow the query.
@@ -153,8 +156,6 @@ public:
     // refresh has ended, and chain calls never overlap on the chains object.
     void FinishFeeRefresh();
     bool FeeRefreshRunning() const { return feeRefreshing_; }
-    void Button6Click();            // "Make Transfer"
-    void ButtonCheckStatusClick();  // "Check status"
 
     // Field texts. Edit4 and Edit8 run their change handlers when their text changes;
     // focused tells whether the user is typing in Edit4.

@@ -505,6 +505,29 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
+// A handler that lets the queue run (here "Check Balance" after its query) gets no
+// timed query started inside it: its own calls would overlap the query.
+TEST_F(TimedFeeRefreshTest, NoQueryStartsInsideAHandler) {
+    TDIruru& w = *DIruru;
+    held->Hold();
+    int turns = 0;
+    bool startedInside = false;
+    pump->onProcess = [&] {
+        if (turns++ == 0) {
+            w.TimerGetFee->start(0);  // its tick comes as the queue runs
+            return;
+        }
+        startedInside = startedInside || w.Wallet().FeeRefreshRunning();
+        held->release->Open();
+    };
+    w.Button3->click();
+    pump->onProcess = nullptr;
+    EXPECT_GE(turns, 3);
+    EXPECT_FALSE(startedInside);
+    EXPECT_FALSE(held->overlapped);
+    EXPECT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning(); }));
+}
+
 // The window goes while the timed query is out: its answer is dropped, nothing touches
 // the destroyed panel.
 TEST_F(TimedFeeRefreshTest, DestroyingTheWindowDropsTheAnswer) {
