@@ -3,7 +3,15 @@
 // worker thread while the window thread keeps painting and drops user input, so the
 // panel's steps and messages come in the order of a blocking call. The control that
 // started a call and was disabled for it gets the focus back when it is enabled again.
+//
+// A started call (Start) runs on a worker thread of its own while the window keeps
+// taking input; its done comes back through the window thread's event queue. The
+// indicator turns while a call of either kind runs.
+#include <QObject>
+#include <QPointer>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "ui/FocusReturn.h"
 #include "wallet/WalletChains.h"
@@ -13,10 +21,31 @@ class TActivityIndicator;
 class TQtChainCallRunner : public zd::wallet::IChainCallRunner {
 public:
     // indicator (may be null) turns while a call runs.
-    explicit TQtChainCallRunner(TActivityIndicator* indicator = nullptr) : indicator_(indicator) {}
+    explicit TQtChainCallRunner(TActivityIndicator* indicator = nullptr);
+    // Waits for the work of a started call; its done is dropped.
+    ~TQtChainCallRunner() override;
     void Run(const std::function<void()>& work) override;
+    void Start(std::function<void()> work, std::function<void()> done) override;
+    void Finish() override;
 
 private:
-    TActivityIndicator* indicator_;
+    // The started work's end as the event queue brings it: completes the call unless a
+    // blocking call is waiting (done may show messages, and a message box must not open
+    // while input is dropped), then it tries again a little later.
+    void Deliver(unsigned id);
+    // On the window thread once the started work has ended: joins its thread, stops the
+    // indicator if the call turned it, and runs done (once).
+    void Complete();
+
+    QPointer<TActivityIndicator> indicator_;
     TFocusReturn focusReturn_;
+    // The started call: its thread, the end of its work, its done.
+    std::thread startedWorker_;
+    std::shared_future<void> startedEnded_;
+    std::function<void()> startedDone_;
+    bool started_ = false;
+    unsigned startedId_ = 0;  // tells a late delivery from the current call's
+    bool startedTurned_ = false;
+    // Receives the started work's end on the window thread; pending deliveries go with it.
+    QObject context_;
 };

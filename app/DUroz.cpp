@@ -155,7 +155,7 @@ void TDIruru::BuildControls() {
 
     Label12 = MakeLabel(this, "Label12", QStringLiteral("Wallets"), QRect(24, 236, 200, 24));
     Label12->setFont(bold);
-    ActivityIndicator2 = Make<TActivityIndicator>(this, "ActivityIndicator2", QRect(898, 236, 24, 24));
+    ActivityIndicator2 = Make<TActivityIndicator>(this, "ActivityIndicator2", kIndicator2Small);
     Panel4 = Make<QFrame>(this, "Panel4", QRect(24, 262, 898, 424));
     Panel4->setEnabled(false);
 

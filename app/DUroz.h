@@ -204,6 +204,11 @@ public:
     // Around a transfer: translucent, large turning indicator, no input; and back.
     void BlockMainForm();
     void UnBlockMainForm();
+    // ActivityIndicator2's places, both where it hides no control: small at the right
+    // end of the "Wallets" heading; large (a transfer) in the free space of the key area,
+    // between the generator's indicator and the picture.
+    static constexpr QRect kIndicator2Small{898, 236, 24, 24};
+    static constexpr QRect kIndicator2Large{452, 26, 91, 91};
 
     // The wallet panel's state and rules.
     zd::wallet::TWalletPanel& Wallet() { return *wallet_; }
@@ -239,6 +244,7 @@ private:
 
     std::unique_ptr<zd::wallet::IWalletHost> walletHost_;
     std::unique_ptr<zd::wallet::TWalletPanel> wallet_;
+    int walletHandlers_ = 0;  // wallet handlers running (one may let the queue run)
     TWalletWindows walletWindows_;
 
     static void Run(const std::function<void()>& command);

@@ -70,8 +70,16 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
 
 template <class F>
 void TDIruru::WalletHandler(F&& body) {
+    ++walletHandlers_;
+    struct Leave {
+        int& running;
+        ~Leave() { --running; }
+    } leave{walletHandlers_};
     wallet_->SetDecimalSeparator(LocaleSeparator());
     try {
+        // A fee refresh still in flight ends first (input dropped meanwhile, as in any
+        // call); then the handler does what the user asked.
+        wallet_->FinishFeeRefresh();
         body();
     } catch (...) {
         ShowWalletState();
@@ -270,10 +278,13 @@ void TDIruru::Button3Click() {
 }
 
 void TDIruru::TimerGetFeeTimer() {
-    // A fee query never starts while another chain call of the panel runs; the timer
-    // keeps running and tries again at its next turn.
-    if (wallet_->Busy() || BackgroundCallRunning()) return;
-    WalletHandler([this] { wallet_->TimerGetFeeTimer(); });
+    // A fee query never starts while another chain call of the panel runs, nor inside a
+    // handler of the panel (one that lets the queue run, shows a message or a window):
+    // the handler's own calls would overlap it. The timer keeps running and tries again
+    // at its next turn. The query does not hold the window: it takes input while the
+    // query runs, and the answer is shown when it arrives.
+    if (walletHandlers_ > 0 || wallet_->Busy() || BackgroundCallRunning()) return;
+    WalletHandler([this] { wallet_->StartFeeRefresh(); });
 }
 
 void TDIruru::Button6Click() {
@@ -339,8 +350,7 @@ void TDIruru::ShowTemporaryHint(const QString& Msg, int DisplayTime) {
 
 void TDIruru::BlockMainForm() {
     setWindowOpacity(219 / 255.0);
-    ActivityIndicator2->setGeometry(ActivityIndicator2->x() + ActivityIndicator2->width() - 91, ActivityIndicator2->y(),
-                                    91, 91);
+    ActivityIndicator2->setGeometry(kIndicator2Large);
     ActivityIndicator2->raise();
     ActivityIndicator2->SetAnimate(true);
     zd::ProcessMessages();
@@ -350,7 +360,6 @@ void TDIruru::BlockMainForm() {
 void TDIruru::UnBlockMainForm() {
     setEnabled(true);
     setWindowOpacity(1.0);
-    ActivityIndicator2->setGeometry(ActivityIndicator2->x() + ActivityIndicator2->width() - 24, ActivityIndicator2->y(),
-                                    24, 24);
+    ActivityIndicator2->setGeometry(kIndicator2Small);
     ActivityIndicator2->SetAnimate(false);
 }

@@ -109,6 +109,18 @@ class IChainCallRunner {
 public:
     virtual ~IChainCallRunner() = default;
     virtual void Run(const std::function<void()>& work) = 0;
+    // A call that does not hold the window: Start returns at once while work runs off the
+    // window thread, and the window keeps taking input. When work has ended, done runs on
+    // the window thread: from its event queue, or from Finish, whichever comes first, and
+    // once only. One started call at a time; work must not throw. A runner destroyed with
+    // a call started waits for work and drops done. The default runs both in place.
+    virtual void Start(std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    }
+    // Waits for the started call's work, as Run waits, and runs its done now if it has not
+    // run yet; nothing when no call is started.
+    virtual void Finish() {}
 };
 
 class TInlineCallRunner : public IChainCallRunner {

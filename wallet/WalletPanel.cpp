@@ -524,20 +524,22 @@ void TWalletPanel::Button3Click() {
     UpdateTransferPanel(false);
 }
 
-void TWalletPanel::TimerGetFeeTimer() {
-    host_.StopFeeTimer();
-    int interval = kFeeTimerInterval;
-    double current = 0, first = 0, next = 0;
-    bool ok = false;
+TWalletPanel::TFeeAnswer TWalletPanel::QueryFee(IWalletChains& chains) {
+    TFeeAnswer answer;
     try {
-        ok = Call([&] { return chains_->eth_getFeeEstimates(current, first, next); });
-    } catch (const std::exception&) {
-        ok = false;
+        answer.ok = chains.eth_getFeeEstimates(answer.current, answer.first, answer.next);
+    } catch (...) {
+        answer.ok = false;  // a raising query counts as failed
     }
-    if (ok) {
-        CurrentFee_ = current;
-        FirstFee_ = first * 1.2;
-        NextFee_ = next;
+    return answer;
+}
+
+void TWalletPanel::ApplyFee(const TFeeAnswer& answer) {
+    int interval = kFeeTimerInterval;
+    if (answer.ok) {
+        CurrentFee_ = answer.current;
+        FirstFee_ = answer.first * 1.2;
+        NextFee_ = answer.next;
         state_.Edit7ReadOnly = true;
         state_.Edit7 = FeeToStr(FirstFee_, sep_);
     } else {
@@ -546,6 +548,33 @@ void TWalletPanel::TimerGetFeeTimer() {
         interval = kFeeTimerRetryInterval;
     }
     host_.StartFeeTimer(interval);
+}
+
+void TWalletPanel::TimerGetFeeTimer() {
+    host_.StopFeeTimer();
+    TFeeAnswer answer;
+    Call([&] { answer = QueryFee(*chains_); });
+    ApplyFee(answer);
+}
+
+void TWalletPanel::StartFeeRefresh() {
+    if (feeRefreshing_) return;
+    host_.StopFeeTimer();
+    feeRefreshing_ = true;
+    auto answer = std::make_shared<TFeeAnswer>();
+    // The work touches the chains object alone; the panel is touched by done, on the
+    // window thread.
+    runner_->Start([chains = chains_, answer] { *answer = QueryFee(*chains); },
+                   [this, answer] {
+                       feeRefreshing_ = false;
+                       ShowChainMessages();
+                       ApplyFee(*answer);
+                       host_.StateChanged();
+                   });
+}
+
+void TWalletPanel::FinishFeeRefresh() {
+    if (feeRefreshing_) runner_->Finish();
 }
 
 // ---------------------------------------------------------------------------------------

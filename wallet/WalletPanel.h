@@ -151,6 +151,17 @@ public:
     void Button6Click();                 // "Make Transfer"
     void ButtonCheckStatusClick();       // "Check status"
 
+    // The fee timer's tick as the window runs it: the query is started through the
+    // runner's Start, so the window keeps taking input meanwhile, and its answer is applied
+    // on the window thread with the steps of TimerGetFeeTimer that follow the query.
+    // Nothing happens while a refresh is in flight.
+    void StartFeeRefresh();
+    // Waits for the refresh in flight (if any) and applies its answer. Every handler the
+    // user starts runs this first: a click made during a refresh is carried out once the
+    // refresh has ended, and chain calls never overlap on the chains object.
+    void FinishFeeRefresh();
+    bool FeeRefreshRunning() const { return feeRefreshing_; }
+
     // Field texts. Edit4 and Edit8 run their change handlers when their text changes;
     // focused tells whether the user is typing in Edit4.
     void SetEdit4(const std::string& text, bool focused);
@@ -188,6 +199,14 @@ private:
     // nothing) is chosen.
     const TTokenEntry* ChosenToken() const;
     void ComboBoxTokensFinish(int select);
+    // The fee query's outputs; ok when it succeeded.
+    struct TFeeAnswer {
+        bool ok = false;
+        double current = 0, first = 0, next = 0;
+    };
+    static TFeeAnswer QueryFee(IWalletChains& chains);
+    // The fee timer's steps after the query: the fees and Edit7, the timer restarted.
+    void ApplyFee(const TFeeAnswer& answer);
     void SendTransfer(int chain, const std::string& sender, const std::string& recipient, double amount,
                       std::string& hash, bool& finished);
 
@@ -202,6 +221,7 @@ private:
     char sep_ = '.';
     std::filesystem::path tokenFolder_;
     int busy_ = 0;
+    bool feeRefreshing_ = false;
 
     std::string PrivKey_;
     std::string PubKey_;

@@ -500,6 +500,90 @@ TEST_F(WalletPanelTest, FeeTimerIntervalsAndText) {
 
 namespace {
 
+// Holds a started call until the test ends it, as the window's event queue would bring
+// its end; records Start and Finish.
+class THoldingRunner : public IChainCallRunner {
+public:
+    std::vector<std::string> events;
+    void Run(const std::function<void()>& work) override { work(); }
+    void Start(std::function<void()> work, std::function<void()> done) override {
+        events.push_back("start");
+        work_ = std::move(work);
+        done_ = std::move(done);
+    }
+    void Finish() override {
+        events.push_back("finish");
+        End();
+    }
+    bool Holding() const { return static_cast<bool>(done_); }
+    // The started work runs, then its done.
+    void End() {
+        if (!done_) return;
+        std::function<void()> work = std::move(work_), done = std::move(done_);
+        work_ = nullptr;
+        done_ = nullptr;
+        work();
+        done();
+    }
+
+private:
+    std::function<void()> work_, done_;
+};
+
+}  // namespace
+
+// The timer's tick starts the query and returns; the answer is applied when it arrives
+// (or when a handler finishes the refresh first), with the steps of the blocking tick.
+TEST_F(WalletPanelTest, TimedFeeRefreshIsAppliedWhenItsAnswerArrives) {
+    auto runner = std::make_shared<THoldingRunner>();
+    panel = std::make_unique<TWalletPanel>(host, chains, runner);
+    panel->SetTokenFolder(dir.path());
+    Open(1);
+    ShowBalance("eth_getAccoutBalance", 1);  // runs the tick in place
+    ASSERT_EQ(S().Edit7, "0.000360000000000000");
+    ASSERT_TRUE(runner->events.empty());
+
+    struct Row {
+        bool ok;
+        bool finishedByHandler;
+        const char* edit7;
+        const char* restart;
+    } rows[] = {{true, false, "0.000600000000000000", "start:15000"},
+                {false, false, "Wait for commission information", "start:1500"},
+                {true, true, "0.000600000000000000", "start:15000"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.edit7) + (r.finishedByHandler ? " by a handler" : ""));
+        chains->feeOk = r.ok;
+        chains->firstFee = 0.0005;
+        host.events.clear();
+        runner->events.clear();
+        const std::string before = S().Edit7;
+        const int queries = chains->Count("eth_getFeeEstimates");
+        panel->StartFeeRefresh();
+        EXPECT_TRUE(panel->FeeRefreshRunning());
+        EXPECT_TRUE(runner->Holding());
+        EXPECT_EQ(host.Timer(), (std::vector<std::string>{"stop"}));
+        EXPECT_EQ(chains->Count("eth_getFeeEstimates"), queries);  // off the handler
+        EXPECT_EQ(S().Edit7, before);
+        panel->StartFeeRefresh();  // a tick while one is in flight starts nothing
+        EXPECT_EQ(runner->events, (std::vector<std::string>{"start"}));
+        if (r.finishedByHandler) panel->FinishFeeRefresh();
+        else runner->End();
+        EXPECT_FALSE(panel->FeeRefreshRunning());
+        EXPECT_EQ(chains->Count("eth_getFeeEstimates"), queries + 1);
+        EXPECT_EQ(S().Edit7, r.edit7);
+        EXPECT_TRUE(S().Edit7ReadOnly);
+        EXPECT_DOUBLE_EQ(panel->FirstFee(), r.ok ? 0.0005 * 1.2 : 0);
+        EXPECT_EQ(host.Timer(), (std::vector<std::string>{"stop", r.restart}));
+        // Nothing left to finish.
+        runner->events.clear();
+        panel->FinishFeeRefresh();
+        EXPECT_TRUE(runner->events.empty());
+    }
+}
+
+namespace {
+
 struct TransferCase {
     const char* name;
     int item;

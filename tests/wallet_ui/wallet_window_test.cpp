@@ -1,10 +1,12 @@
 // The main window's wallet panel: controls and captions, the enabling rule with "Save
 // to File", wallet creation through the window, "All Addresses", the amount filters in
-// a comma and a point locale, and a chain service that does not answer.
+// a comma and a point locale, a chain service that does not answer, the timed fee query
+// that takes no input away, and where the activity indicator sits.
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -13,8 +15,10 @@
 #include "ScriptedChains.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "platform/DataDir.h"
+#include "tests/support/Gate.h"
 #include "tests/support/ReadWatch.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/BackgroundCall.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/ui/AllAddresses.h"
 
@@ -342,5 +346,271 @@ TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
     EXPECT_EQ(w.windowOpacity(), 1.0);
     EXPECT_FALSE(w.ActivityIndicator2->Animate());
     EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction failed.\ntime-out"}));
+    w.close();
+}
+
+namespace {
+
+// Ethereum chains whose fee query, while holdFee is set, waits until the test opens
+// release; they note whether two chain calls ever ran at once.
+class THeldFeeChains : public TScriptedChains {
+public:
+    std::atomic<bool> holdFee{false};
+    std::atomic<bool> feeHeld{false};  // a held query is waiting
+    std::shared_ptr<Gate> release = std::make_shared<Gate>();
+    std::atomic<int> inCall{0};
+    std::atomic<bool> overlapped{false};
+
+    bool eth_getFeeEstimates(double& a, double& b, double& c) override {
+        Enter();
+        if (holdFee) {
+            std::shared_ptr<Gate> gate = release;
+            feeHeld = true;
+            gate->WaitFor(std::chrono::seconds(60));
+        }
+        const bool ok = TScriptedChains::eth_getFeeEstimates(a, b, c);
+        Leave();
+        return ok;
+    }
+    double eth_getAccoutBalance(const std::string& address) override {
+        Enter();
+        const double value = TScriptedChains::eth_getAccoutBalance(address);
+        Leave();
+        return value;
+    }
+    // A new hold for the next query (no query runs now).
+    void Hold() {
+        release = std::make_shared<Gate>();
+        feeHeld = false;
+        holdFee = true;
+    }
+
+private:
+    // A call that finds another running is noted, and a held query goes on: the test
+    // does not wait for a release that will not come.
+    void Enter() {
+        if (inCall++ > 0) {
+            overlapped = true;
+            release->Open();
+        }
+    }
+    void Leave() { --inCall; }
+};
+
+// Runs the window thread's queue until condition() holds; false when a bound that only a
+// fault reaches passed first.
+bool SpinUntil(const std::function<bool()>& condition) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Runs the queue until the held fee query waits, then action() from inside whatever loop
+// the window thread is in at that moment (the tick's own, if the tick holds it); false
+// when that never happened.
+bool WhenFeeHeld(THeldFeeChains& chains, const std::function<void()>& action) {
+    bool acted = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (acted || !chains.feeHeld) return;
+        acted = true;
+        action();
+        loop.quit();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start();
+    bound.start(60000);
+    loop.exec();
+    return acted;
+}
+
+}  // namespace
+
+class TimedFeeRefreshTest : public WalletWindowTest {
+protected:
+    void SetUp() override {
+        WalletWindowTest::SetUp();
+        DestroyWindows();
+        zd::wallet::SetWalletChains(held);
+        CreateWindows();
+        // Ethereum with a balance shown: the fee timer runs.
+        PutKey();
+        DIruru->ComboBox1->setCurrentIndex(1);
+        emit DIruru->ComboBox1->activated(1);
+        held->balances["eth_getAccoutBalance"] = 1;
+        DIruru->Button3->click();
+    }
+    void TearDown() override {
+        held->release->Open();
+        WalletWindowTest::TearDown();
+    }
+    // The timer's next tick, its query held.
+    void TickHeld() {
+        held->Hold();
+        held->firstFee = 0.0005;
+        DIruru->TimerGetFee->start(0);
+    }
+
+    std::shared_ptr<THeldFeeChains> held = std::make_shared<THeldFeeChains>();
+};
+
+// While the timer's fee query waits for the service, the window takes input: a click on
+// "Check Balance" is carried out once the query has ended, and chain calls never overlap.
+TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
+    TDIruru& w = *DIruru;
+    ASSERT_EQ(w.Edit7->text(), "0.000360000000000000");
+    ASSERT_TRUE(w.TimerGetFee->isActive());
+
+    // The answer alone: shown when it arrives, input taken meanwhile.
+    TickHeld();
+    bool inputDropped = true;
+    bool buttonEnabled = false;
+    QString edit7Meanwhile;
+    ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+        inputDropped = BackgroundCallRunning();
+        buttonEnabled = w.Button3->isEnabled();
+        edit7Meanwhile = w.Edit7->text();
+        held->release->Open();
+    }));
+    EXPECT_FALSE(inputDropped) << "input was dropped while the timed query ran";
+    EXPECT_TRUE(buttonEnabled);
+    EXPECT_EQ(edit7Meanwhile, "0.000360000000000000");
+    EXPECT_TRUE(SpinUntil([&] { return w.Edit7->text() == "0.000600000000000000"; })) << w.Edit7->text().toStdString();
+    EXPECT_TRUE(w.TimerGetFee->isActive());
+    EXPECT_EQ(w.TimerGetFee->interval(), 15000);
+
+    // A real click while the query waits. The query is released once the click's handler
+    // waits for it (the window thread waits, and not in a chain call of the panel).
+    TickHeld();
+    held->firstFee = 0.0007;
+    held->balances["eth_getAccoutBalance"] = 2;
+    const int balanceQueries = held->Count("eth_getAccoutBalance");
+    QTimer releaser;
+    releaser.setInterval(5);
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (BackgroundCallRunning() && !w.Wallet().Busy()) held->release->Open();
+    });
+    ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+        releaser.start();
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+    }));
+    releaser.stop();
+    EXPECT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
+    EXPECT_EQ(held->Count("eth_getAccoutBalance"), balanceQueries + 1) << "the click was dropped";
+    EXPECT_EQ(w.Label7->text().toStdString(), "Amount:    2.000000000000000000");
+    EXPECT_EQ(w.Edit7->text().toStdString(), "0.000840000000000000");
+    EXPECT_FALSE(held->overlapped);
+    // The held query, then the click's balance query and the fee query it runs.
+    ASSERT_GE(held->calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(held->calls.end() - 3, held->calls.end()),
+              (std::vector<std::string>{"eth_getFeeEstimates", "eth_getAccoutBalance", "eth_getFeeEstimates"}));
+    EXPECT_TRUE(w.TimerGetFee->isActive());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A handler that lets the queue run (here "Check Balance" after its query) gets no
+// timed query started inside it: its own calls would overlap the query.
+TEST_F(TimedFeeRefreshTest, NoQueryStartsInsideAHandler) {
+    TDIruru& w = *DIruru;
+    held->Hold();
+    int turns = 0;
+    bool startedInside = false;
+    pump->onProcess = [&] {
+        if (turns++ == 0) {
+            w.TimerGetFee->start(0);  // its tick comes as the queue runs
+            return;
+        }
+        startedInside = startedInside || w.Wallet().FeeRefreshRunning();
+        held->release->Open();
+    };
+    w.Button3->click();
+    pump->onProcess = nullptr;
+    EXPECT_GE(turns, 3);
+    EXPECT_FALSE(startedInside);
+    EXPECT_FALSE(held->overlapped);
+    EXPECT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning(); }));
+}
+
+// The window goes while the timed query is out: its answer is dropped, nothing touches
+// the destroyed panel.
+TEST_F(TimedFeeRefreshTest, DestroyingTheWindowDropsTheAnswer) {
+    TickHeld();
+    ASSERT_TRUE(WhenFeeHeld(*held, [] {}));
+    const int queries = held->Count("eth_getFeeEstimates");
+    held->release->Open();
+    DestroyWindows();  // waits for the query; its answer may already be in the queue
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(held->Count("eth_getFeeEstimates"), queries + 1);
+    EXPECT_TRUE(dialogs->messages.empty());
+    CreateWindows();  // for the fixture's tear-down
+}
+
+namespace {
+
+// The visible widgets of the window that the indicator covers, other than its ancestors.
+// A panel that holds visible controls counts by them, as long as the indicator lies
+// wholly inside it (crossing a panel's edge covers the panel).
+std::vector<std::string> CoveredBy(QWidget& window, QWidget& indicator) {
+    auto inWindow = [&](QWidget* widget) { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); };
+    const QRect spot = inWindow(&indicator);
+    std::vector<std::string> covered;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget == &indicator || !widget->isVisible() || widget->isAncestorOf(&indicator)) continue;
+        const QRect area = inWindow(widget);
+        if (!area.intersects(spot)) continue;
+        bool holdsControls = false;
+        for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            holdsControls = holdsControls || child->isVisible();
+        if (holdsControls && area.contains(spot)) continue;
+        covered.push_back(widget->objectName().toStdString() + " (" + widget->metaObject()->className() + ")");
+    }
+    return covered;
+}
+
+}  // namespace
+
+// The activity indicator, small and large (a transfer), covers no control and stays
+// inside the window.
+TEST_F(WalletWindowTest, TheActivityIndicatorCoversNoControl) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    chains->balances["btc_getAccoutBalance"] = 1;
+    w.Button3->click();
+    ASSERT_TRUE(w.Button6->isEnabled());
+    TActivityIndicator& indicator = *w.ActivityIndicator2;
+    auto check = [&](int side) {
+        EXPECT_EQ(indicator.size(), QSize(side, side));
+        EXPECT_TRUE(w.rect().contains(indicator.geometry())) << indicator.x() << "," << indicator.y();
+        EXPECT_EQ(CoveredBy(w, indicator), std::vector<std::string>{});
+    };
+    check(24);
+    // During a transfer, as the window lets its queue run after blocking.
+    w.Edit5->setFocus();
+    TypeText(w.Edit5, "3Recipient00000000000000000");
+    TypeText(w.Edit6, "0.5");
+    TypeText(w.Edit7, "0.001");
+    chains->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    bool seen = false;
+    pump->onProcess = [&] {
+        if (seen || !indicator.Animate()) return;
+        seen = true;
+        SCOPED_TRACE("large");
+        check(91);
+    };
+    w.Button6->click();
+    pump->onProcess = nullptr;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
+    check(24);
     w.close();
 }
