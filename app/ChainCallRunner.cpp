@@ -7,14 +7,19 @@
 #include "ui/BackgroundCall.h"
 #include "ui/Dialogs.h"
 
-TQtChainCallRunner::TQtChainCallRunner(TActivityIndicator* indicator) : indicator_(indicator) {}
+TQtChainCallRunner::TQtChainCallRunner(TActivityIndicator* indicator, QWidget* window)
+    : indicator_(indicator), window_(window) {}
 
 TQtChainCallRunner::~TQtChainCallRunner() {
-    // The worker may still post its end to context_, which outlives this join.
+    // The worker may still post its end to context_, which outlives this join. An
+    // abandoned query's requests are cut, so this wait is short.
     if (startedWorker_.joinable()) startedWorker_.join();
 }
 
-void TQtChainCallRunner::Run(const std::function<void()>& work) {
+void TQtChainCallRunner::Wait(const std::function<void()>& work, const std::shared_ptr<zd::RequestAbandon>& abandon) {
+    // A started call given up at a close is waited for (its requests are cut) before
+    // anything else runs: chain calls never overlap.
+    if (started_ && startedAbandon_->IsSet()) FinishStarted();
     focusReturn_.Arm();
     QPointer<TActivityIndicator> indicator = indicator_;
     const bool wasTurning = indicator && indicator->Animate();
@@ -26,11 +31,34 @@ void TQtChainCallRunner::Run(const std::function<void()>& work) {
             if (indicator && !wasTurning) indicator->SetAnimate(false);
         }
     } stop{indicator, wasTurning};
-    RunInBackground([&] { work(); });
+    if (!abandon) {
+        RunInBackground([&] { work(); });
+        return;
+    }
+    RunInBackground(
+        [&] {
+            zd::ScopedRequestAbandon scope(abandon);
+            work();
+        },
+        window_);
+}
+
+void TQtChainCallRunner::Run(const std::function<void()>& work) { Wait(work, nullptr); }
+
+void TQtChainCallRunner::RunQuery(const std::function<void()>& work) {
+    auto abandon = std::make_shared<zd::RequestAbandon>();
+    query_ = abandon;
+    struct Clear {
+        std::shared_ptr<zd::RequestAbandon>& query;
+        ~Clear() { query.reset(); }
+    } clear{query_};
+    Wait(work, abandon);
+    if (abandon->IsSet()) throw zd::wallet::TCallAbandoned{};
 }
 
 void TQtChainCallRunner::Start(std::function<void()> work, std::function<void()> done) {
-    Finish();  // one started call at a time
+    if (started_) FinishStarted();  // one started call at a time
+    auto abandon = std::make_shared<zd::RequestAbandon>();
     if (!QCoreApplication::instance()) {
         work();
         done();
@@ -41,10 +69,14 @@ void TQtChainCallRunner::Start(std::function<void()> work, std::function<void()>
     std::promise<void> ended;
     startedEnded_ = ended.get_future().share();
     startedDone_ = std::move(done);
+    startedAbandon_ = abandon;
     started_ = true;
     const unsigned id = ++startedId_;
-    startedWorker_ = std::thread([this, id, work = std::move(work), ended = std::move(ended)]() mutable {
-        work();
+    startedWorker_ = std::thread([this, id, abandon, work = std::move(work), ended = std::move(ended)]() mutable {
+        {
+            zd::ScopedRequestAbandon scope(abandon);
+            work();
+        }
         ended.set_value();
         QMetaObject::invokeMethod(
             &context_, [this, id] { Guarded([this, id] { Deliver(id); }); }, Qt::QueuedConnection);
@@ -60,11 +92,29 @@ void TQtChainCallRunner::Deliver(unsigned id) {
     Complete();
 }
 
+bool TQtChainCallRunner::FinishStarted() {
+    std::shared_future<void> ended = startedEnded_;
+    std::shared_ptr<zd::RequestAbandon> abandon = startedAbandon_;
+    focusReturn_.Arm();
+    RunInBackground([&] { ended.wait(); }, window_);
+    Complete();
+    return abandon->IsSet();
+}
+
 void TQtChainCallRunner::Finish() {
     if (!started_) return;
-    std::shared_future<void> ended = startedEnded_;
-    RunInBackground([&] { ended.wait(); });
-    Complete();
+    // Abandoned before this wait (the window was closed and shown again): its end is
+    // only waited for. Abandoned during it: the caller's handler ends here.
+    const bool abandonedBefore = startedAbandon_->IsSet();
+    if (FinishStarted() && !abandonedBefore) throw zd::wallet::TCallAbandoned{};
+}
+
+void TQtChainCallRunner::Abandon() {
+    if (query_) query_->Set();
+    if (!started_) return;
+    startedAbandon_->Set();
+    if (startedTurned_ && indicator_) indicator_->SetAnimate(false);
+    startedTurned_ = false;
 }
 
 void TQtChainCallRunner::Complete() {
@@ -75,5 +125,6 @@ void TQtChainCallRunner::Complete() {
     startedTurned_ = false;
     std::function<void()> done = std::move(startedDone_);
     startedDone_ = nullptr;
+    if (startedAbandon_->IsSet()) return;  // its answer is dropped
     done();
 }

@@ -221,11 +221,17 @@ void TDIruru::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Closing ends the program at once: the fee timer stops, no chain call starts any
+    // more, and a query in flight (commission, balance, status) is abandoned with its
+    // requests cut and its answer dropped. A transfer keeps the window disabled (above),
+    // so it is never cut.
+    wallet_->WindowClosing();
     Guarded([this] { FormClose(); });
     event->accept();
 }
 
 void TDIruru::FormShow() {
+    wallet_->WindowShown();
     delete TokenList;
     TokenList = new QStringList();
     LayOutPanel4Decorations();

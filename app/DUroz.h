@@ -214,6 +214,8 @@ public:
     zd::wallet::TWalletPanel& Wallet() { return *wallet_; }
     // Writes the panel's state into its controls.
     void ShowWalletState();
+    // Writes the commission alone (Edit7, its read-only state, the fee globals).
+    void ShowFeeState();
     void SetWalletWindows(TWalletWindows windows) { walletWindows_ = std::move(windows); }
     const TWalletWindows& WalletWindows() const { return walletWindows_; }
 
@@ -239,8 +241,9 @@ private:
     void SetPanel4Enabled(bool enabled);
     void BuildWalletPanel();
     void PasteAmount(TFilterEdit* edit);
+    // Runs a wallet handler's body for a control event of source (null for the timer).
     template <class F>
-    void WalletHandler(F&& body);
+    void WalletHandler(QWidget* source, F&& body);
 
     std::unique_ptr<zd::wallet::IWalletHost> walletHost_;
     std::unique_ptr<zd::wallet::TWalletPanel> wallet_;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
+#include <QPointer>
 
 #include "app/ChainCallRunner.h"
 #include "app/DUroz.h"
@@ -51,6 +52,7 @@ public:
         w_.TimerGetFee->start();
     }
     void StateChanged() override { w_.ShowWalletState(); }
+    void FeeChanged() override { w_.ShowFeeState(); }
 
 private:
     TDIruru& w_;
@@ -69,7 +71,7 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
 }  // namespace
 
 template <class F>
-void TDIruru::WalletHandler(F&& body) {
+void TDIruru::WalletHandler(QWidget* source, F&& body) {
     ++walletHandlers_;
     struct Leave {
         int& running;
@@ -77,10 +79,26 @@ void TDIruru::WalletHandler(F&& body) {
     } leave{walletHandlers_};
     wallet_->SetDecimalSeparator(LocaleSeparator());
     try {
-        // A fee refresh still in flight ends first (input dropped meanwhile, as in any
-        // call); then the handler does what the user asked.
-        wallet_->FinishFeeRefresh();
+        // A fee refresh still in flight ends first, then the handler does what the user
+        // asked: the caller read the user's choice before (body holds it), and the
+        // refresh's end shows the commission alone, so nothing the user did is undone.
+        // Meanwhile input is dropped and, as during a chain call, the control the user
+        // acted on is disabled (it gets the focus back) and the indicator turns.
+        if (wallet_->FeeRefreshRunning()) {
+            const bool wasEnabled = source && source->isEnabled();
+            if (wasEnabled) source->setEnabled(false);
+            struct Restore {
+                QPointer<QWidget> source;
+                bool wasEnabled;
+                ~Restore() {
+                    if (wasEnabled && source) source->setEnabled(true);
+                }
+            } restore{source, wasEnabled};
+            wallet_->FinishFeeRefresh();
+        }
         body();
+    } catch (const zd::wallet::TCallAbandoned&) {
+        return;  // the window was closed during a query: nothing more is done or shown
     } catch (...) {
         ShowWalletState();
         throw;
@@ -155,8 +173,8 @@ void TDIruru::BuildWalletPanel() {
     StaticTextStatus->setStyleSheet(QStringLiteral("color: green;"));
 
     walletHost_ = std::make_unique<TMainWalletHost>(*this);
-    wallet_ = std::make_unique<zd::wallet::TWalletPanel>(*walletHost_, zd::wallet::WalletChains(),
-                                                         std::make_shared<TQtChainCallRunner>(ActivityIndicator2));
+    wallet_ = std::make_unique<zd::wallet::TWalletPanel>(
+        *walletHost_, zd::wallet::WalletChains(), std::make_shared<TQtChainCallRunner>(ActivityIndicator2, this));
 
     // Events: the user's changes only (changes made by code run the model's handlers).
     auto on = [](auto&& body) { return [body] { Guarded([&] { body(); }); }; };
@@ -210,9 +228,8 @@ void TDIruru::ShowWalletState() {
     SetTextIfChanged(Edit4, s.Edit4);
     SetTextIfChanged(Edit5, s.Edit5);
     SetTextIfChanged(Edit6, s.Edit6);
-    SetTextIfChanged(Edit7, s.Edit7);
     SetTextIfChanged(Edit8, s.Edit8);
-    Edit7->setReadOnly(s.Edit7ReadOnly);
+    ShowFeeState();
     Label7->ShowText(Q(s.Label7));
     Label14->setText(Q(s.Label14));
     QStringList items;
@@ -232,9 +249,6 @@ void TDIruru::ShowWalletState() {
     }
     // The main unit's globals follow the panel.
     Balance = wallet_->Balance();
-    CurrentFee = wallet_->CurrentFee();
-    FirstFee = wallet_->FirstFee();
-    NextFee = wallet_->NextFee();
     PubKey = wallet_->PubKey();
     if (TokenList) {
         TokenList->clear();
@@ -242,39 +256,60 @@ void TDIruru::ShowWalletState() {
     }
 }
 
+void TDIruru::ShowFeeState() {
+    const zd::wallet::TPanelState& s = wallet_->State();
+    SetTextIfChanged(Edit7, s.Edit7);
+    Edit7->setReadOnly(s.Edit7ReadOnly);
+    CurrentFee = wallet_->CurrentFee();
+    FirstFee = wallet_->FirstFee();
+    NextFee = wallet_->NextFee();
+}
+
+// Each handler reads what the user chose before the wallet handler may wait for a fee
+// refresh in flight, and hands that to the panel afterwards.
+
 void TDIruru::UpdatePanel4() {
-    SetPanel4Enabled(ButtonedEditPrivateKey->text().size() == 64);
+    const bool enabled = ButtonedEditPrivateKey->text().size() == 64;
     // Runs from the key field's change handler, also when code puts a key on display:
     // a failure of the wallet's creation is shown and does not stop the key's display.
-    Guarded([this] { WalletHandler([this] { wallet_->UpdatePanel4(); }); });
+    Guarded([this, enabled] {
+        WalletHandler(ButtonedEditPrivateKey, [this, enabled] {
+            SetPanel4Enabled(enabled);
+            wallet_->UpdatePanel4();
+        });
+    });
 }
 
 void TDIruru::ComboBox1Change() {
-    WalletHandler([this] { wallet_->SelectNetwork(ComboBox1->currentIndex()); });
+    const int item = ComboBox1->currentIndex();
+    WalletHandler(ComboBox1, [this, item] { wallet_->SelectNetwork(item); });
 }
 
 void TDIruru::ComboBoxTokensChange() {
-    WalletHandler([this] { wallet_->SelectToken(ComboBoxTokens->currentIndex()); });
+    const int item = ComboBoxTokens->currentIndex();
+    WalletHandler(ComboBoxTokens, [this, item] { wallet_->SelectToken(item); });
 }
 
 void TDIruru::Button2Click() {
-    WalletHandler([this] { wallet_->Button2Click(); });
+    WalletHandler(Button2, [this] { wallet_->Button2Click(); });
 }
 
 void TDIruru::Edit4Change() {
-    WalletHandler([this] { wallet_->SetEdit4(Edit4->text().toStdString(), Edit4->hasFocus()); });
+    const std::string text = Edit4->text().toStdString();
+    const bool focused = Edit4->hasFocus();
+    WalletHandler(Edit4, [this, text, focused] { wallet_->SetEdit4(text, focused); });
 }
 
 void TDIruru::ButtonShowAllAddressesClick() {
-    WalletHandler([this] { wallet_->ButtonShowAllAddressesClick(); });
+    WalletHandler(ButtonShowAllAddresses, [this] { wallet_->ButtonShowAllAddressesClick(); });
 }
 
 void TDIruru::Button7Click() {
-    WalletHandler([this] { wallet_->Button7Click(); });
+    WalletHandler(Button7, [this] { wallet_->Button7Click(); });
 }
 
 void TDIruru::Button3Click() {
-    WalletHandler([this] { wallet_->Button3Click(); });
+    WalletHandler(Button3, [this] { wallet_->Button3Click(); });
 }
 
 void TDIruru::TimerGetFeeTimer() {
@@ -284,19 +319,20 @@ void TDIruru::TimerGetFeeTimer() {
     // at its next turn. The query does not hold the window: it takes input while the
     // query runs, and the answer is shown when it arrives.
     if (walletHandlers_ > 0 || wallet_->Busy() || BackgroundCallRunning()) return;
-    WalletHandler([this] { wallet_->StartFeeRefresh(); });
+    WalletHandler(nullptr, [this] { wallet_->StartFeeRefresh(); });
 }
 
 void TDIruru::Button6Click() {
-    WalletHandler([this] { wallet_->Button6Click(); });
+    WalletHandler(Button6, [this] { wallet_->Button6Click(); });
 }
 
 void TDIruru::ButtonCheckStatusClick() {
-    WalletHandler([this] { wallet_->ButtonCheckStatusClick(); });
+    WalletHandler(ButtonCheckStatus, [this] { wallet_->ButtonCheckStatusClick(); });
 }
 
 void TDIruru::Edit8Change() {
-    WalletHandler([this] { wallet_->SetEdit8(Edit8->text().toStdString()); });
+    const std::string text = Edit8->text().toStdString();
+    WalletHandler(Edit8, [this, text] { wallet_->SetEdit8(text); });
 }
 
 void TDIruru::Edit5KeyPress(QChar& Key) { Key = QChar(zd::wallet::FilterRecipientKey(Key.unicode())); }

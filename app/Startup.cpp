@@ -146,6 +146,10 @@ int RunApplication(int argc, char** argv) {
         return 0;
     }
 
+    return RunMainWindow(*instance);
+}
+
+int RunMainWindow(zd::NamedLock& instance) {
     // 5. The wallet's chain clients from the settings, the windows, "Generate" through
     // the hardware generator's window, then the message loop until the main window closes.
     zd::wallet::TWalletChainsConfig chains;
@@ -163,10 +167,11 @@ int RunApplication(int argc, char** argv) {
     CreateWindows();
     InstallGeneratorDevice();
     DIruru->show();
-    int result = application.exec();
+    int result = QApplication::exec();
 
-    // 6. The end.
+    // 6. The end. A query the close abandoned has its requests cut, so nothing here waits
+    // for a service.
     DestroyWindows();
-    instance->Unlock();
+    instance.Unlock();
     return result;
 }

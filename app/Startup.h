@@ -37,3 +37,9 @@ TInstanceStart TakeSingleInstance(std::unique_ptr<zd::NamedLock>& instance, std:
 // folder that cannot be used (another owner or mode, a link, a plain file) ends it with
 // 1 after a message box with kMsgStartRefused and the reason (also written to stderr).
 int RunApplication(int argc, char** argv);
+
+// The run of the main window, once the application object exists, the single-instance
+// lock is held (instance) and the password is confirmed: the wallet's chain clients from
+// the settings, the windows, the message loop until the main window is closed, then the
+// windows go and the lock is let go. Returns the message loop's exit code.
+int RunMainWindow(zd::NamedLock& instance);

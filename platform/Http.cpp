@@ -39,6 +39,15 @@ void GlobalInitOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The abandon flag of the calling thread's work, if any (ScopedRequestAbandon).
+thread_local const RequestAbandon* t_abandon = nullptr;
+
+// libcurl's progress callback, called about once a second while a request waits and more
+// often while data flows: a set flag ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const RequestAbandon*>(user)->IsSet() ? 1 : 0;
+}
+
 struct Transfer {
     HttpResponse* response;
     size_t maxBody;
@@ -109,6 +118,13 @@ std::string DescribeFailure(CURLcode code) {
 
 }  // namespace
 
+ScopedRequestAbandon::ScopedRequestAbandon(std::shared_ptr<const RequestAbandon> flag)
+    : flag_(std::move(flag)), previous_(t_abandon) {
+    t_abandon = flag_.get();
+}
+
+ScopedRequestAbandon::~ScopedRequestAbandon() { t_abandon = previous_; }
+
 std::string HttpResponse::Header(const std::string& name) const {
     auto found = headers.find(Lower(name));
     return found == headers.end() ? std::string() : found->second;
@@ -135,6 +151,8 @@ HttpResponse HttpClient::Post(const std::string& url, const std::string& body, c
 
 HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers,
                                  size_t maxBodyBytes) {
+    const RequestAbandon* abandon = t_abandon;
+    if (abandon && abandon->IsSet()) throw HttpAbandonedError("HTTP request abandoned");
     CURL* curl = curl_easy_init();
     if (!curl) throw HttpError("HTTP client could not be created");
 
@@ -171,6 +189,11 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (abandon) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<RequestAbandon*>(abandon));
+    }
     if (postBody) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->data());
@@ -189,6 +212,7 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
         // A partial answer is dropped; wipe it like a complete one would be by its user.
         SecureZero(response.body.data(), response.body.size());
         if (transfer.tooLarge) throw HttpBodyTooLargeError("HTTP answer is larger than allowed");
+        if (code == CURLE_ABORTED_BY_CALLBACK) throw HttpAbandonedError("HTTP request abandoned");
         throw HttpError(DescribeFailure(code));
     }
     response.status = status;

@@ -9,11 +9,16 @@
 //   "http_user_agent" (default "ZaviruDuza/1.0").
 // - Every answer that arrives is returned with its status code, headers and body,
 //   whatever the status; transport failures (no connection, time-out, TLS failure,
-//   connection dropped mid-answer, body above the size cap) raise zd::HttpError.
+//   connection dropped mid-answer, body above the size cap, an abandoned request) raise
+//   zd::HttpError.
 // - URLs and header values are never logged or put into error messages: they may carry
 //   API keys.
+// - A piece of work may be abandoned (its window closed) while its requests wait for an
+//   answer: see RequestAbandon below.
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,6 +51,42 @@ public:
 class HttpBodyTooLargeError : public HttpError {
 public:
     using HttpError::HttpError;
+};
+
+// The answer of the work that made the request is no longer wanted (its window closed):
+// the request was cut, or not made.
+class HttpAbandonedError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
+// A flag that abandons the requests of one piece of work. The work runs on a thread of its
+// own with the flag installed (ScopedRequestAbandon); any thread may set it. From then on
+// every request that thread makes raises HttpAbandonedError: one waiting for its answer
+// is cut (libcurl asks at least about once a second while it waits, so within about a
+// second), and a later one is refused before it connects. Work that must not be cut (a
+// transaction being sent) runs without a flag.
+class RequestAbandon {
+public:
+    void Set() { set_.store(true); }
+    bool IsSet() const { return set_.load(); }
+
+private:
+    std::atomic<bool> set_{false};
+};
+
+// Installs flag for the requests of the calling thread while it lives (the one before is
+// restored after).
+class ScopedRequestAbandon {
+public:
+    explicit ScopedRequestAbandon(std::shared_ptr<const RequestAbandon> flag);
+    ~ScopedRequestAbandon();
+    ScopedRequestAbandon(const ScopedRequestAbandon&) = delete;
+    ScopedRequestAbandon& operator=(const ScopedRequestAbandon&) = delete;
+
+private:
+    std::shared_ptr<const RequestAbandon> flag_;
+    const RequestAbandon* previous_;
 };
 
 // Settings keys and built-in defaults of the time-outs.

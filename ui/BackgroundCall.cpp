@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <thread>
 
@@ -46,27 +49,36 @@ bool IsUserInput(const QEvent& event) {
     }
 }
 
-// Drops user input for every object of the window thread while it is installed.
+// Drops user input for every object of the window thread while it is installed, but for
+// a close of the closable window (the widget, or the window-system window that carries it).
 class TInputBlocker : public QObject {
 public:
-    TInputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit TInputBlocker(QWidget* closable) : closable_(closable) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~TInputBlocker() override {
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (!IsUserInput(*event)) return false;
+        if (event->type() == QEvent::Close && closable_ &&
+            (watched == closable_ || watched == closable_->windowHandle()))
+            return false;
         event->ignore();
         return true;
     }
+
+private:
+    QPointer<QWidget> closable_;
 };
 
 }  // namespace
 
 bool BackgroundCallRunning() { return g_running.load() > 0; }
 
-void RunOffWindowThread(const std::function<void()>& work) {
+void RunOffWindowThread(const std::function<void()>& work, QWidget* closable) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
@@ -77,7 +89,7 @@ void RunOffWindowThread(const std::function<void()>& work) {
     struct Running {
         ~Running() { --g_running; }
     } running;
-    TInputBlocker blocker;
+    TInputBlocker blocker(closable);
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -16,42 +16,54 @@
 //
 // Timers that start network calls of their own should skip their tick while
 // BackgroundCallRunning() is true (they still fire during a call).
+//
+// A call whose answer may be given up (a query: it changes nothing) names a window whose
+// close asked for by the window system is let through: the window's close handler
+// decides, and must make the call end (abandon its requests) when it accepts the close;
+// the wait still lasts until the call has returned.
 #include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+class QWidget;
+
 // Runs work on a worker thread while the window thread handles events with user input
-// dropped; returns when work has returned. work must not throw.
-void RunOffWindowThread(const std::function<void()>& work);
+// dropped, but for a close of closable (when given); returns when work has returned.
+// work must not throw.
+void RunOffWindowThread(const std::function<void()>& work, QWidget* closable = nullptr);
 
 // True while a RunInBackground call of the window thread is waiting for its worker.
 bool BackgroundCallRunning();
 
 template <class F>
-auto RunInBackground(F&& call) -> std::invoke_result_t<F&> {
+auto RunInBackground(F&& call, QWidget* closable = nullptr) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
     static_assert(!std::is_reference_v<R>, "RunInBackground returns values, not references");
     std::exception_ptr error;
     if constexpr (std::is_void_v<R>) {
-        RunOffWindowThread([&] {
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
+        RunOffWindowThread(
+            [&] {
+                try {
+                    call();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            closable);
         if (error) std::rethrow_exception(error);
     } else {
         std::optional<R> result;
-        RunOffWindowThread([&] {
-            try {
-                result.emplace(call());
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
+        RunOffWindowThread(
+            [&] {
+                try {
+                    result.emplace(call());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            closable);
         if (error) std::rethrow_exception(error);
         return std::move(*result);
     }

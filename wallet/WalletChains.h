@@ -102,6 +102,12 @@ public:
     virtual std::string TakeUnconfirmedSendHash() { return {}; }
 };
 
+// Raised by a runner to the caller of a query (RunQuery, Finish) whose window was closed
+// while it waited: the answer is dropped and the handler ends without another step or
+// message. Not a std::exception, so that the handlers' turning of a failed call into its
+// failure message lets it pass.
+struct TCallAbandoned {};
+
 // Runs chain calls. The windows' implementation runs work on a worker thread while the
 // window thread keeps painting and takes no input, and returns when work has ended;
 // an exception of work is raised again in the caller. The default runs work in place.
@@ -109,6 +115,10 @@ class IChainCallRunner {
 public:
     virtual ~IChainCallRunner() = default;
     virtual void Run(const std::function<void()>& work) = 0;
+    // A call that changes nothing (a balance, a status, the commission): as Run, except
+    // that the window may be closed while it runs. Abandon then cuts its requests, and
+    // RunQuery raises TCallAbandoned when work has returned.
+    virtual void RunQuery(const std::function<void()>& work) { Run(work); }
     // A call that does not hold the window: Start returns at once while work runs off the
     // window thread, and the window keeps taking input. When work has ended, done runs on
     // the window thread: from its event queue, or from Finish, whichever comes first, and
@@ -118,9 +128,15 @@ public:
         work();
         done();
     }
-    // Waits for the started call's work, as Run waits, and runs its done now if it has not
-    // run yet; nothing when no call is started.
+    // Waits for the started call's work, as RunQuery waits (the window may be closed
+    // meanwhile), and runs its done now if it has not run yet; nothing when no call is
+    // started. A started call abandoned during the wait raises TCallAbandoned.
     virtual void Finish() {}
+    // The window is closing: the queries in flight (a RunQuery, the started call) are
+    // abandoned: their requests are cut, a started call's done is dropped, and a RunQuery
+    // or Finish waiting for one raises TCallAbandoned. Run's calls (a transfer) are never
+    // cut. Later calls run as before.
+    virtual void Abandon() {}
 };
 
 class TInlineCallRunner : public IChainCallRunner {

@@ -319,11 +319,11 @@ void TWalletPanel::UpdateTransferPanel(bool BoolClearEdit) {
             CurrentFee_ = FirstFee_ = NextFee_ = 0;
             TimerGetFeeTimer();
         } else {
-            host_.StopFeeTimer();
+            StopFeeTimer();
         }
         SetEnabled("Button6", true);
     } else {
-        host_.StopFeeTimer();
+        StopFeeTimer();
         for (const char* name : {"Edit5", "Edit6", "Edit7", "Label8", "Label9", "Label10", "Button6"})
             SetEnabled(name, false);
         const bool panel = Enabled("ComboBox1");
@@ -487,22 +487,22 @@ void TWalletPanel::Button3Click() {
                     value = -9;
                 } else {
                     const std::string contract = TrimField(fields[3]);
-                    value = Call([&] {
+                    value = Query([&] {
                         return chain == kEthereum ? chains_->eth_balanceOfToken(contract, address)
                                                   : chains_->bsc_balanceOfToken(contract, address);
                     });
                 }
             } else {
-                value = Call([&] {
+                value = Query([&] {
                     return chain == kEthereum ? chains_->eth_getAccoutBalance(address)
                                               : chains_->bsc_getAccoutBalance(address);
                 });
             }
             if (value == -9) failure = IncorrectDataMessage(chain);
         } else if (chain == kBitcoin) {
-            value = Call([&] { return chains_->btc_getAccoutBalance(address); });
+            value = Query([&] { return chains_->btc_getAccoutBalance(address); });
         } else {
-            value = Call([&] { return chains_->GetSolanaBalanceUsingAPISolana(address); });
+            value = Query([&] { return chains_->GetSolanaBalanceUsingAPISolana(address); });
         }
     } catch (const std::exception&) {
         value = -1;
@@ -550,31 +550,52 @@ void TWalletPanel::ApplyFee(const TFeeAnswer& answer) {
     host_.StartFeeTimer(interval);
 }
 
-void TWalletPanel::TimerGetFeeTimer() {
+void TWalletPanel::StopFeeTimer() {
+    ++feeEpoch_;
     host_.StopFeeTimer();
+}
+
+void TWalletPanel::TimerGetFeeTimer() {
+    StopFeeTimer();
     TFeeAnswer answer;
-    Call([&] { answer = QueryFee(*chains_); });
+    Query([&] { answer = QueryFee(*chains_); });
     ApplyFee(answer);
 }
 
 void TWalletPanel::StartFeeRefresh() {
-    if (feeRefreshing_) return;
+    if (feeRefreshing_ || closed_) return;
     host_.StopFeeTimer();
     feeRefreshing_ = true;
     auto answer = std::make_shared<TFeeAnswer>();
     // The work touches the chains object alone; the panel is touched by done, on the
-    // window thread.
+    // window thread. The answer belongs to the send section it was asked for: the chain
+    // and the count of fee-timer changes at this moment.
+    const unsigned epoch = feeEpoch_;
+    const int chain = GetIndex();
     runner_->Start([chains = chains_, answer] { *answer = QueryFee(*chains); },
-                   [this, answer] {
+                   [this, answer, epoch, chain] {
                        feeRefreshing_ = false;
+                       if (epoch != feeEpoch_ || chain != GetIndex()) {
+                           chains_->TakeMessages();  // nothing of a dropped answer is shown
+                           return;
+                       }
                        ShowChainMessages();
                        ApplyFee(*answer);
-                       host_.StateChanged();
+                       host_.FeeChanged();
                    });
 }
 
 void TWalletPanel::FinishFeeRefresh() {
     if (feeRefreshing_) runner_->Finish();
+}
+
+void TWalletPanel::WindowClosing() {
+    closed_ = true;
+    // A refresh in flight is dropped with its done: nothing is left waiting for it.
+    ++feeEpoch_;
+    feeRefreshing_ = false;
+    host_.StopFeeTimer();
+    runner_->Abandon();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -787,7 +808,7 @@ void TWalletPanel::ButtonCheckStatusClick() {
     // failed (and invite paying twice), nor a failed request as either.
     TTxStatus status = TTxStatus::NoAnswer;
     try {
-        status = Call([&] {
+        status = Query([&] {
             switch (chain) {
                 case kBitcoin: return chains_->btc_getTxOutcome(hash);
                 case kEthereum: return chains_->eth_getTxOutcome(hash);

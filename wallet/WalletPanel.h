@@ -78,6 +78,10 @@ public:
     // The panel's state changed in the middle of a handler (before a chain call runs or
     // a message is shown): the window may show it now.
     virtual void StateChanged() {}
+    // The timed commission refresh applied its answer (Edit7, its read-only state, the
+    // fees): the window shows these now, and nothing else, since the user may be changing
+    // other controls meanwhile.
+    virtual void FeeChanged() { StateChanged(); }
 };
 
 // A row of the token list: its text and the 0-based line of TokenList it came from
@@ -154,13 +158,24 @@ public:
     // The fee timer's tick as the window runs it: the query is started through the
     // runner's Start, so the window keeps taking input meanwhile, and its answer is applied
     // on the window thread with the steps of TimerGetFeeTimer that follow the query.
-    // Nothing happens while a refresh is in flight.
+    // Nothing happens while a refresh is in flight. The answer is applied only to the
+    // send section it was asked for: when anything has stopped or run the fee timer since
+    // (a change of network, token, address, key or balance), it is dropped, and the fees,
+    // Edit7, its read-only state and the timer stay as that change left them.
     void StartFeeRefresh();
     // Waits for the refresh in flight (if any) and applies its answer. Every handler the
-    // user starts runs this first: a click made during a refresh is carried out once the
-    // refresh has ended, and chain calls never overlap on the chains object.
+    // user starts runs this first, with what the user chose read before: a click made
+    // during a refresh is carried out once the refresh has ended, and chain calls never
+    // overlap on the chains object.
     void FinishFeeRefresh();
     bool FeeRefreshRunning() const { return feeRefreshing_; }
+
+    // The window is closing: the fee timer stops, the query in flight (commission,
+    // balance, status) is abandoned through the runner and its answer dropped, and no chain
+    // call starts until the window is shown again (WindowShown). A transfer is never
+    // abandoned: the window cannot be closed while one runs.
+    void WindowClosing();
+    void WindowShown() { closed_ = false; }
 
     // Field texts. Edit4 and Edit8 run their change handlers when their text changes;
     // focused tells whether the user is typing in Edit4.
@@ -211,8 +226,18 @@ private:
                       std::string& hash, bool& finished);
 
     // Runs a chain call through the runner; the call's own messages are shown after it.
+    // A query changes nothing (a balance, a status, the commission): the window may be
+    // closed while it runs, and the handler then ends with TCallAbandoned. Once the window
+    // is closed no call starts.
     template <class F>
-    auto Call(F&& f) -> decltype(f());
+    auto Call(F&& f, bool query = false) -> decltype(f());
+    template <class F>
+    auto Query(F&& f) -> decltype(f()) {
+        return Call(std::forward<F>(f), true);
+    }
+    // Stops the fee timer for a change of the send section: a refresh in flight is
+    // superseded (its answer dropped).
+    void StopFeeTimer();
 
     IWalletHost& host_;
     std::shared_ptr<IWalletChains> chains_;
@@ -222,6 +247,10 @@ private:
     std::filesystem::path tokenFolder_;
     int busy_ = 0;
     bool feeRefreshing_ = false;
+    // Counts the changes of the send section that stop or run the fee timer; a refresh
+    // whose count is not the current one when its answer arrives is dropped.
+    unsigned feeEpoch_ = 0;
+    bool closed_ = false;
 
     std::string PrivKey_;
     std::string PubKey_;
@@ -234,21 +263,33 @@ private:
 };
 
 template <class F>
-auto TWalletPanel::Call(F&& f) -> decltype(f()) {
+auto TWalletPanel::Call(F&& f, bool query) -> decltype(f()) {
+    if (closed_) throw TCallAbandoned{};
     host_.StateChanged();
     ++busy_;
     struct Done {
         TWalletPanel* panel;
         ~Done() { --panel->busy_; }
     } done{this};
+    auto run = [&](const std::function<void()>& work) {
+        try {
+            if (query) runner_->RunQuery(work);
+            else runner_->Run(work);
+        } catch (const TCallAbandoned&) {
+            chains_->TakeMessages();  // an abandoned call shows nothing
+            throw;
+        }
+    };
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-        runner_->Run([&] { f(); });
+        run([&] { f(); });
         ShowChainMessages();
     } else {
         std::optional<R> result;
         try {
-            runner_->Run([&] { result.emplace(f()); });
+            run([&] { result.emplace(f()); });
+        } catch (const TCallAbandoned&) {
+            throw;
         } catch (...) {
             ShowChainMessages();
             throw;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QImage>
 #include <QLocale>
 #include <QUrl>
+#include <QWindow>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -100,6 +102,13 @@ public:
     }
     void Sleep(int ms) override { sleeps.push_back(ms); }
 };
+
+// Closes a shown window as its title bar's close button does: the window system's close
+// reaches the window as user input (a spontaneous close event), and the window decides.
+inline void CloseAsTheUser(QWidget& window) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
 
 class WindowsTest : public ::testing::Test {
 protected:

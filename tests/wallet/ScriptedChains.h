@@ -27,6 +27,8 @@ public:
     std::vector<std::string> pendingMessages;
     std::string unknownHash;  // what each send leaves as its unconfirmed hash
     std::string unconfirmed;  // what TakeUnconfirmedSendHash gives (and clears)
+    // The address of the last balance query and the hash of the last status query.
+    std::string lastAddress, lastHash;
     // Arguments of the last send.
     std::string lastKey, lastSender, lastRecipient, lastContract, lastSignedText;
     double lastAmount = 0, lastFee = 0;
@@ -73,8 +75,9 @@ public:
         lastContract = contract;
         return evmZero;
     }
-    double Balance(const std::string& name) {
+    double Balance(const std::string& name, const std::string& address) {
         Hit(name);
+        lastAddress = address;
         auto it = balances.find(name);
         return it == balances.end() ? -1 : it->second;
     }
@@ -83,13 +86,14 @@ public:
         auto it = hashes.find(name);
         return it == hashes.end() ? std::string() : it->second;
     }
-    TTxStatus Status(const std::string& name, const std::string&) {
+    TTxStatus Status(const std::string& name, const std::string& hash) {
         Hit(name);
+        lastHash = hash;
         auto it = statuses.find(name);
         return it == statuses.end() ? TTxStatus::NoAnswer : it->second;
     }
 
-    double btc_getAccoutBalance(const std::string&) override { return Balance("btc_getAccoutBalance"); }
+    double btc_getAccoutBalance(const std::string& a) override { return Balance("btc_getAccoutBalance", a); }
     std::string GetSignedBTCTransaction(const std::string& s, const std::string& r, double a, double f,
                                         const std::string& pub, const std::string& key) override {
         Hit("GetSignedBTCTransaction");
@@ -103,10 +107,10 @@ public:
         return Hash("btc_sendRawTransaction");
     }
     TTxStatus btc_getTxOutcome(const std::string& h) override { return Status("btc_getTxOutcome", h); }
-    double eth_getAccoutBalance(const std::string&) override { return Balance("eth_getAccoutBalance"); }
-    double eth_balanceOfToken(const std::string& c, const std::string&) override {
+    double eth_getAccoutBalance(const std::string& a) override { return Balance("eth_getAccoutBalance", a); }
+    double eth_balanceOfToken(const std::string& c, const std::string& a) override {
         lastContract = c;
-        return Balance("eth_balanceOfToken");
+        return Balance("eth_balanceOfToken", a);
     }
     bool eth_getFeeEstimates(double& a, double& b, double& c) override {
         Hit("eth_getFeeEstimates");
@@ -126,10 +130,10 @@ public:
         return Hash("eth_sendTokens");
     }
     TTxStatus eth_getTxOutcome(const std::string& h) override { return Status("eth_getTxOutcome", h); }
-    double bsc_getAccoutBalance(const std::string&) override { return Balance("bsc_getAccoutBalance"); }
-    double bsc_balanceOfToken(const std::string& c, const std::string&) override {
+    double bsc_getAccoutBalance(const std::string& a) override { return Balance("bsc_getAccoutBalance", a); }
+    double bsc_balanceOfToken(const std::string& c, const std::string& a) override {
         lastContract = c;
-        return Balance("bsc_balanceOfToken");
+        return Balance("bsc_balanceOfToken", a);
     }
     std::string bsc_sendBNB(const std::string& s, const std::string& key, const std::string& r, double a) override {
         Hit("bsc_sendBNB");
@@ -143,8 +147,8 @@ public:
         return Hash("bsc_sendTokens");
     }
     TTxStatus bsc_getTxOutcome(const std::string& h) override { return Status("bsc_getTxOutcome", h); }
-    double GetSolanaBalanceUsingAPISolana(const std::string&) override {
-        return Balance("GetSolanaBalanceUsingAPISolana");
+    double GetSolanaBalanceUsingAPISolana(const std::string& a) override {
+        return Balance("GetSolanaBalanceUsingAPISolana", a);
     }
     std::string GetRecentBlockhash() override {
         Hit("GetRecentBlockhash");

@@ -582,6 +582,54 @@ TEST_F(WalletPanelTest, TimedFeeRefreshIsAppliedWhenItsAnswerArrives) {
     }
 }
 
+// The send section changes while the timed query is out (another network, a typed
+// address, another token): the answer that arrives afterwards is dropped, so the section
+// never gets the commission, the read-only state or the timer of the one it was asked for.
+TEST_F(WalletPanelTest, TimedFeeAnswerForASectionLeftIsDropped) {
+    auto runner = std::make_shared<THoldingRunner>();
+    panel = std::make_unique<TWalletPanel>(host, chains, runner);
+    panel->SetTokenFolder(dir.path());
+    WriteTokens("TokensERC20.txt", "1#Tether#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\r\n");
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"Bitcoin, a commission typed",
+         [&] {
+             panel->SelectNetwork(0);
+             ShowBalance("btc_getAccoutBalance", 2);
+             panel->SetEdit7("0.0001");
+         }},
+        {"Solana", [&] { panel->SelectNetwork(2), ShowBalance("GetSolanaBalanceUsingAPISolana", 2); }},
+        {"BNB Smart Chain", [&] { panel->SelectNetwork(3), ShowBalance("bsc_getAccoutBalance", 2); }},
+        {"an address typed", [&] { panel->SetEdit4("0x" + std::string(40, '7'), true); }},
+        {"a token", [&] { panel->SelectToken(1); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Open(1);
+        chains->firstFee = 0.0003;
+        ShowBalance("eth_getAccoutBalance", 1);  // Ethereum: the tick runs in place
+        ASSERT_EQ(S().Edit7, "0.000360000000000000");
+        chains->firstFee = 0.0005;
+        panel->StartFeeRefresh();
+        ASSERT_TRUE(runner->Holding());
+        r.change();
+        const TPanelState before = S();
+        const double fees[] = {panel->CurrentFee(), panel->FirstFee(), panel->NextFee()};
+        host.events.clear();
+        runner->End();  // Ethereum's answer arrives
+        EXPECT_FALSE(panel->FeeRefreshRunning());
+        EXPECT_EQ(S().Edit7, before.Edit7);
+        EXPECT_EQ(S().Edit7ReadOnly, before.Edit7ReadOnly);
+        EXPECT_EQ(S().Enabled, before.Enabled);
+        EXPECT_DOUBLE_EQ(panel->CurrentFee(), fees[0]);
+        EXPECT_DOUBLE_EQ(panel->FirstFee(), fees[1]);
+        EXPECT_DOUBLE_EQ(panel->NextFee(), fees[2]);
+        EXPECT_EQ(host.Timer(), std::vector<std::string>{});
+    }
+}
+
 namespace {
 
 struct TransferCase {

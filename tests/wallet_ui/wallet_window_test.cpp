@@ -10,10 +10,12 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "ScriptedChains.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
+#include "chains/key/ChainKey.h"
 #include "platform/DataDir.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ReadWatch.h"
@@ -517,6 +519,134 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
+// While the timed query waits for the service the user chooses another network or
+// token, types into "Address", pastes into "Transaction ID" or puts another key into the
+// key field. The handler waits for the query with the program shown busy (the control
+// disabled, the indicator turning), then acts on what the user chose: the answer shows
+// the commission and takes nothing back, and the next request is the chosen one's.
+TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
+    TDIruru& w = *DIruru;
+    const std::string contract = "0xdAC17F958D2ee523a2206206994597C13D831ec7";
+    {
+        std::ofstream list(zd::DataFile("TokensERC20.txt"), std::ios::binary);
+        list << "1#Tether#USDT#" << contract << "\r\n";
+    }
+    const std::string hash = "0x" + std::string(64, 'd');
+    const std::string otherKey(64, '2');
+    const std::string otherAddress = "0x" + GetModifyPrivateKey(otherKey, "ETH").substr(0, 40);
+    const std::string typedAddress = "0x" + GetModifyPrivateKey(kSampleKey, "ETH").substr(0, 40) + "7";
+    // The first request the next action makes (the commission may follow a balance).
+    size_t callsBefore = 0;
+    auto firstCall = [&] { return held->calls.size() > callsBefore ? held->calls[callsBefore] : std::string(); };
+    auto clickCheckBalance = [&] {
+        callsBefore = held->calls.size();
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+    };
+    struct Row {
+        const char* name;
+        QWidget* control;
+        std::function<void()> act;       // the user's input, while the query waits
+        std::function<QString()> shown;  // what the control shows of it
+        QString expected;
+        std::function<void()> next;  // the next request, and what it asked
+    } rows[] = {
+        {"network", w.ComboBox1, [&] { QTest::keyClick(w.ComboBox1, Qt::Key_Down); },
+         [&] { return w.ComboBox1->currentText(); }, "Solana (SPL)",
+         [&] {
+             EXPECT_EQ(w.Label14->text(), "SOL");
+             EXPECT_TRUE(w.Edit4->text().startsWith("Sol32Address"));
+             held->balances["GetSolanaBalanceUsingAPISolana"] = 0.25;
+             clickCheckBalance();
+             EXPECT_EQ(firstCall(), "GetSolanaBalanceUsingAPISolana");
+             EXPECT_EQ(w.Label7->text(), "Amount:    0.250000000000000000");
+         }},
+        {"token", w.ComboBoxTokens, [&] { QTest::keyClick(w.ComboBoxTokens, Qt::Key_Down); },
+         [&] { return w.ComboBoxTokens->currentText(); }, "Tether (USDT)",
+         [&] {
+             EXPECT_EQ(w.Label14->text(), "USDT");
+             held->balances["eth_balanceOfToken"] = 3;
+             clickCheckBalance();
+             EXPECT_EQ(firstCall(), "eth_balanceOfToken");
+             EXPECT_EQ(held->lastContract, contract);
+         }},
+        {"address", w.Edit4, [&] { QTest::keyClick(w.Edit4, Qt::Key_7); }, [&] { return w.Edit4->text(); },
+         QString::fromStdString(typedAddress),
+         [&] {
+             EXPECT_FALSE(w.Button2->isHidden());
+             EXPECT_TRUE(w.Label7->text().isEmpty());
+             clickCheckBalance();
+             EXPECT_EQ(firstCall(), "eth_getAccoutBalance");
+             EXPECT_EQ(held->lastAddress, typedAddress);
+         }},
+        {"transaction id", w.Edit8, [&] { QTest::keyClick(w.Edit8, Qt::Key_V, Qt::ControlModifier); },
+         [&] { return w.Edit8->text(); }, QString::fromStdString(hash),
+         [&] {
+             held->statuses["eth_getTxOutcome"] = TTxStatus::NotIncluded;
+             callsBefore = held->calls.size();
+             QTest::mouseClick(w.ButtonCheckStatus, Qt::LeftButton);
+             EXPECT_EQ(firstCall(), "eth_getTxOutcome");
+             EXPECT_EQ(held->lastHash, hash);
+             EXPECT_EQ(w.StaticTextStatus->text(), "Not confirmed yet");
+         }},
+        {"key", w.ButtonedEditPrivateKey,
+         [&] {
+             QTest::keyClick(w.ButtonedEditPrivateKey, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(w.ButtonedEditPrivateKey, Qt::Key_V, Qt::ControlModifier);
+         },
+         [&] { return w.ButtonedEditPrivateKey->text(); }, QString::fromStdString(otherKey),
+         [&] {
+             EXPECT_EQ(w.Edit4->text().toStdString(), otherAddress);
+             clickCheckBalance();
+             EXPECT_EQ(firstCall(), "eth_getAccoutBalance");
+             EXPECT_EQ(held->lastAddress, otherAddress);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Ethereum, its token list read, the wallet's own key and a balance shown.
+        w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+        w.ComboBox1->setCurrentIndex(1);
+        emit w.ComboBox1->activated(1);
+        held->firstFee = 0.0003;
+        w.Button3->click();
+        ASSERT_TRUE(w.TimerGetFee->isActive());
+        ASSERT_EQ(w.Edit7->text(), "0.000360000000000000");
+        w.Edit8->clear();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(r.name == std::string("key") ? otherKey : hash));
+        r.control->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(r.control)) edit->end(false);
+
+        // What the controls show when the answer arrives.
+        QString shownAtAnswer;
+        QMetaObject::Connection probe =
+            QObject::connect(w.Edit7, &QLineEdit::textChanged, [&] { shownAtAnswer = r.shown(); });
+        bool busyShown = false;
+        QTimer releaser;
+        releaser.setInterval(5);
+        QObject::connect(&releaser, &QTimer::timeout, [&] {
+            if (!BackgroundCallRunning() || w.Wallet().Busy()) return;
+            busyShown = !r.control->isEnabled() && w.ActivityIndicator2->Animate();
+            held->release->Open();
+        });
+        TickHeld();
+        ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+            releaser.start();
+            r.act();
+        }));
+        releaser.stop();
+        ASSERT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
+        QObject::disconnect(probe);
+        EXPECT_TRUE(busyShown) << "the handler waited without the control disabled and the indicator turning";
+        EXPECT_EQ(shownAtAnswer, r.expected) << "the answer undid the user's input";
+        EXPECT_EQ(r.shown(), r.expected);
+        EXPECT_TRUE(r.control->isEnabled());
+        EXPECT_TRUE(r.control->hasFocus());
+        r.next();
+        EXPECT_FALSE(held->overlapped);
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
 // A handler that lets the queue run (here "Check Balance" after its query) gets no
 // timed query started inside it: its own calls would overlap the query.
 TEST_F(TimedFeeRefreshTest, NoQueryStartsInsideAHandler) {
@@ -553,6 +683,58 @@ TEST_F(TimedFeeRefreshTest, DestroyingTheWindowDropsTheAnswer) {
     EXPECT_EQ(held->Count("eth_getFeeEstimates"), queries + 1);
     EXPECT_TRUE(dialogs->messages.empty());
     CreateWindows();  // for the fixture's tear-down
+}
+
+namespace {
+
+// Bitcoin chains whose send waits until the test opens release.
+class THeldSendChains : public TScriptedChains {
+public:
+    Gate release;
+    std::atomic<bool> sending{false};
+    std::string btc_sendRawTransaction(const std::string& tx) override {
+        sending = true;
+        release.WaitFor(std::chrono::seconds(60));
+        return TScriptedChains::btc_sendRawTransaction(tx);
+    }
+};
+
+}  // namespace
+
+// A transfer in flight keeps the window: a close asked for meanwhile is refused, the
+// send is not cut, and its result is shown.
+TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
+    auto sendHeld = std::make_shared<THeldSendChains>();
+    DestroyWindows();
+    zd::wallet::SetWalletChains(sendHeld);
+    CreateWindows();
+    TDIruru& w = *DIruru;
+    PutKey();
+    sendHeld->balances["btc_getAccoutBalance"] = 1;
+    w.Button3->click();
+    ASSERT_TRUE(w.Button6->isEnabled());
+    w.Edit5->setFocus();
+    TypeText(w.Edit5, "3Recipient00000000000000000");
+    TypeText(w.Edit6, "0.5");
+    TypeText(w.Edit7, "0.001");
+    sendHeld->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    bool stayed = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!sendHeld->sending) return;
+        closer.stop();
+        CloseAsTheUser(w);
+        stayed = w.isVisible();
+        sendHeld->release.Open();
+    });
+    closer.start();
+    w.Button6->click();
+    EXPECT_TRUE(stayed) << "the window closed during a transfer";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
+    EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
+    w.close();
 }
 
 namespace {

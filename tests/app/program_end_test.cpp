@@ -1,0 +1,211 @@
+// Closing the main window ends the program at once, also while a service holds the answer
+// of the timed commission refresh or of "Check Balance": the window goes at the close, the
+// message loop ends and the single-instance lock is let go without waiting for the answer,
+// no request is made after the close, and a second start right after it takes the lock.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QComboBox>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "chains/evm/EvmExplorer.h"
+#include "platform/Http.h"
+#include "platform/NamedLock.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeExplorer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/BackgroundCall.h"
+
+namespace {
+
+// True when process pid holds a lock on file, as /proc/locks lists it (read only: a probe
+// that took the lock itself could make a starting program believe another one runs).
+bool HoldsLock(pid_t pid, const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, owner, device;
+        fields >> number >> kind >> mode >> access >> owner >> device;
+        if (owner == std::to_string(pid) && device.size() > inode.size() &&
+            device.compare(device.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+class ProgramEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        zd::Settings::Instance().Reload();
+        QLocale::setDefault(QLocale::c());
+        SetDialogs(dialogs);
+        previousPump_ = zd::SetMessagePump(pump);
+        // Only a cut ends a held request: the client's own time-out lies beyond the test.
+        zd::Settings::Instance().Set(zd::kHttpTimeoutKey, "600000");
+        zd::Settings::Instance().Set(evm::kEthExplorerUrlKey, explorer.BaseUrl());
+    }
+    void TearDown() override {
+        explorer.Server().Release();
+        zd::SetMessagePump(previousPump_);
+        SetDialogs(nullptr);
+        zd::Settings::Instance().Reload();
+    }
+
+    // Runs the main window as the program does, with the single-instance lock taken;
+    // inside its message loop: a key, Ethereum, a balance of 1 ETH and its commission from
+    // the service; then the service holds its answers to heldAction (answering heldBody only
+    // when the test lets them go) and start() asks for one. Once that request has reached
+    // the service the window is closed as the user closes it. Returns when the program's
+    // run has ended.
+    void RunAndClose(const std::string& heldAction, const std::string& heldBody, const std::function<void()>& start) {
+        std::unique_ptr<zd::NamedLock> instance;
+        std::string reason;
+        ASSERT_EQ(TakeSingleInstance(instance, reason), TInstanceStart::First) << reason;
+        int heldBefore = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (closed || Count(heldAction) <= heldBefore) return;
+            closed = true;
+            requestsAtClose = explorer.Server().RequestCount();
+            CloseAsTheUser(*DIruru);
+            goneAtOnce = !DIruru->isVisible();
+            // A fault's bound: a close that did not end the run ends it here, failing the test.
+            QTimer::singleShot(60000, [this] {
+                closeIgnored = true;
+                explorer.Server().Release();
+                QCoreApplication::exit(1);
+            });
+        });
+        QTimer::singleShot(0, [&] {
+            TDIruru& w = *DIruru;
+            w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+            w.ComboBox1->setCurrentIndex(1);
+            emit w.ComboBox1->activated(1);
+            w.Button3->click();
+            EXPECT_EQ(w.Label7->text(), "Amount:    1.000000000000000000");
+            EXPECT_TRUE(w.TimerGetFee->isActive());
+            explorer.On(heldAction,
+                        explorer.Server().Held([this, heldBody](const httplib::Request&, httplib::Response& res) {
+                            answered = true;
+                            res.set_content(heldBody, "application/json");
+                        }));
+            heldBefore = Count(heldAction);
+            watch.start();
+            start();
+        });
+        result = RunMainWindow(*instance);
+        watch.stop();
+        requestsAfter = explorer.Server().RequestCount();
+    }
+    int Count(const std::string& action) const {
+        int n = 0;
+        for (const std::string& a : explorer.Actions()) n += a == action;
+        return n;
+    }
+    // A second start of the program takes the single-instance lock (it then waits for its
+    // access password, and is ended here).
+    void ExpectASecondStartTakesTheLock() {
+        TempDir home;
+        ScopedEnv homeDir("ZAVIRUDUZA_HOME", home.path().string());
+        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        const pid_t child = Spawn({ZD_APP_EXE});
+        ASSERT_GT(child, 0);
+        const std::filesystem::path lockFile = locks.path() / (std::string(zd::kSingleInstanceLockName) + ".lock");
+        bool held = false;
+        bool ended = false;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!held && !ended && std::chrono::steady_clock::now() < deadline) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended) held = HoldsLock(child, lockFile);
+            if (!held && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            WaitExit(child);
+        }
+        EXPECT_TRUE(held) << (ended ? "the second start ended at once, status " + std::to_string(status)
+                                    : std::string("the second start never took the lock"));
+    }
+
+    TempDir home, locks;
+    ScopedEnv homeDir{"ZAVIRUDUZA_HOME", home.path().string()};
+    ScopedEnv lockDir{"ZAVIRUDUZA_LOCK_DIR", locks.path().string()};
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
+    std::shared_ptr<TCountingPump> pump = std::make_shared<TCountingPump>();
+    FakeExplorer explorer;
+    std::atomic<bool> answered{false};
+    bool closed = false, goneAtOnce = false, closeIgnored = false;
+    size_t requestsAtClose = 0, requestsAfter = 0;
+    int result = -1;
+
+private:
+    std::shared_ptr<zd::IMessagePump> previousPump_;
+};
+
+}  // namespace
+
+// The commission refresh runs beside the window when the window is closed.
+TEST_F(ProgramEndTest, ClosingDuringTheCommissionRefreshEndsTheProgram) {
+    RunAndClose("eth_gasPrice", R"({"jsonrpc":"2.0","id":1,"result":"0x4A817C800"})",
+                [] { DIruru->TimerGetFee->start(0); });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
+    EXPECT_FALSE(answered) << "the run waited for the held answer";
+    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DIruru, nullptr);
+    EXPECT_TRUE(dialogs->messages.empty());
+    ExpectASecondStartTakesTheLock();
+}
+
+// "Check Balance" waits for the service when the window is closed: the close is not
+// dropped with the rest of the input during the call.
+TEST_F(ProgramEndTest, ClosingDuringABalanceQueryEndsTheProgram) {
+    RunAndClose("balance", R"({"status":"1","message":"OK","result":"1000000000000000000"})",
+                [] { DIruru->Button3->click(); });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
+    EXPECT_FALSE(answered) << "the run waited for the held answer";
+    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DIruru, nullptr);
+    EXPECT_TRUE(dialogs->messages.empty());
+    ExpectASecondStartTakesTheLock();
+}
+
+// "Check status" waits for the service when the window is closed.
+TEST_F(ProgramEndTest, ClosingDuringAStatusQueryEndsTheProgram) {
+    RunAndClose("eth_getTransactionReceipt", R"({"jsonrpc":"2.0","id":1,"result":null})", [] {
+        const QString hash = QString("0x") + QString(64, 'e');
+        DIruru->Edit8->setText(hash);
+        emit DIruru->Edit8->textEdited(hash);
+        DIruru->ButtonCheckStatus->click();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
+    EXPECT_FALSE(answered) << "the run waited for the held answer";
+    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(DIruru, nullptr);
+}
