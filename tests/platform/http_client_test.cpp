@@ -1,8 +1,10 @@
 // The libcurl client against a local fake server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
@@ -271,4 +273,43 @@ TEST(HttpClient, RequestTextMethodsStatusesAndFailures) {
     answer = "stale";
     EXPECT_FALSE(zd::HttpRequestText(client, "GET", base + "/echo", "", answer)) << "no exception leaves it";
     EXPECT_EQ(answer, "");
+}
+
+// A request waiting for its answer is cut when its work's abandon flag is set from another
+// thread, a later one of that work is refused before it connects, and requests without
+// the flag (another thread, or after the scope) are untouched.
+TEST(HttpClient, AbandonedRequestsAreCutAndLaterOnesRefused) {
+    FakeHttpServer server;
+    std::atomic<int> arrived{0};
+    server.On("GET", "/held", server.Held(FakeHttpServer::Body("late")));
+    server.On("GET", "/seen", [&](const httplib::Request&, httplib::Response& res) {
+        ++arrived;
+        res.set_content("ok", "text/plain");
+    });
+    zd::Settings::Instance().Set(zd::kHttpTimeoutKey, "600000");  // only the cut ends the wait
+    HttpClient client;
+    zd::Settings::Instance().Remove(zd::kHttpTimeoutKey);
+    auto abandon = std::make_shared<zd::RequestAbandon>();
+    std::string cut, refused;
+    std::thread work([&] {
+        zd::ScopedRequestAbandon scope(abandon);
+        try {
+            client.Get(server.BaseUrl() + "/held");
+        } catch (const zd::HttpAbandonedError& error) {
+            cut = error.what();
+        }
+        try {
+            client.Get(server.BaseUrl() + "/seen");
+        } catch (const zd::HttpAbandonedError& error) {
+            refused = error.what();
+        }
+    });
+    while (server.RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    abandon->Set();
+    work.join();  // returns while the held answer is still held
+    EXPECT_EQ(cut, "HTTP request abandoned");
+    EXPECT_EQ(refused, "HTTP request abandoned");
+    EXPECT_EQ(arrived, 0);
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/seen").body, "ok");  // no flag on this thread
+    EXPECT_EQ(arrived, 1);
 }
