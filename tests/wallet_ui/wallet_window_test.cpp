@@ -618,8 +618,9 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
 
         // What the controls show when the answer arrives.
         QString shownAtAnswer;
-        QMetaObject::Connection probe =
-            QObject::connect(w.Edit7, &QLineEdit::textChanged, [&] { shownAtAnswer = r.shown(); });
+        QMetaObject::Connection probe = QObject::connect(w.Edit7, &QLineEdit::textChanged, [&](const QString& fee) {
+            if (fee == "0.000600000000000000") shownAtAnswer = r.shown();
+        });
         bool busyShown = false;
         QTimer releaser;
         releaser.setInterval(5);
