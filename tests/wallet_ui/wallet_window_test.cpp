@@ -437,6 +437,28 @@ bool WhenFeeHeld(THeldFeeChains& chains, const std::function<void()>& action) {
 
 }  // namespace
 
+namespace {
+
+// Calls f whenever target receives an event of type (it is not consumed).
+class TEventProbe : public QObject {
+public:
+    TEventProbe(QObject* target, QEvent::Type type, std::function<void()> f) : type_(type), f_(std::move(f)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) f_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> f_;
+};
+
+}  // namespace
+
 class TimedFeeRefreshTest : public WalletWindowTest {
 protected:
     void SetUp() override {
@@ -617,9 +639,14 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         if (auto* edit = qobject_cast<QLineEdit*>(r.control)) edit->end(false);
 
         // What the controls show when the answer arrives.
-        QString shownAtAnswer;
+        // What the control shows when the answer's commission appears, and when the wait
+        // ends (the control enabled again, before the handler acts).
+        QString shownAtAnswer, shownAtWaitsEnd;
         QMetaObject::Connection probe = QObject::connect(w.Edit7, &QLineEdit::textChanged, [&](const QString& fee) {
             if (fee == "0.000600000000000000") shownAtAnswer = r.shown();
+        });
+        TEventProbe enabledAgain(r.control, QEvent::EnabledChange, [&] {
+            if (r.control->isEnabled() && shownAtWaitsEnd.isNull()) shownAtWaitsEnd = r.shown();
         });
         bool busyShown = false;
         QTimer releaser;
@@ -639,6 +666,7 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         QObject::disconnect(probe);
         EXPECT_TRUE(busyShown) << "the handler waited without the control disabled and the indicator turning";
         EXPECT_EQ(shownAtAnswer, r.expected) << "the answer undid the user's input";
+        EXPECT_EQ(shownAtWaitsEnd, r.expected) << "the answer undid the user's input";
         EXPECT_EQ(r.shown(), r.expected);
         EXPECT_TRUE(r.control->isEnabled());
         EXPECT_TRUE(r.control->hasFocus());
