@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "chains/bitcoin/BTC_not_Node.h"
@@ -49,6 +50,27 @@ bool SameHash(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
+}
+
+// Whether a record's "hash" names the transaction asked for: 64 hex digits (form and
+// length checked first), equal to it in any letter case.
+bool NamesTransaction(const zd::Json& named, const std::string& txHash) {
+    return named.is_string() && IsTxHash(named.get_ref<const std::string&>()) &&
+           SameHash(named.get_ref<const std::string&>(), txHash);
+}
+
+// The explorer's answer for a transaction it does not know, as it words it for the hash
+// asked for: "Transaction <hash> not found." (the hash in any letter case). The length is
+// checked before the text is compared.
+bool IsNotFoundAnswer(const zd::Json& error, const std::string& txHash) {
+    static constexpr std::string_view kHead = "Transaction ";
+    static constexpr std::string_view kTail = " not found.";
+    if (!error.is_string()) return false;
+    const std::string& text = error.get_ref<const std::string&>();
+    if (text.size() != kHead.size() + txHash.size() + kTail.size()) return false;
+    return text.compare(0, kHead.size(), kHead) == 0 &&
+           text.compare(text.size() - kTail.size(), kTail.size(), kTail) == 0 &&
+           SameHash(text.substr(kHead.size(), txHash.size()), txHash);
 }
 
 }  // namespace
@@ -110,22 +132,25 @@ TTxStatus TBtcExplorer::btc_getTxOutcome(const std::string& txHash) {
     std::optional<zd::Json> json = zd::JsonParse(answer);
     if (!json || !json->is_object()) return TTxStatus::NoAnswer;
     const zd::Json* error = zd::JsonFind(*json, "error");
-    if (!ok) {
-        // The explorer's answer for a hash it does not know: status 404 with its error text.
-        const bool notFound = status == 404 && error != nullptr && error->is_string();
-        return notFound ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
-    }
+    // Status 404 says "not found" only with the explorer's own answer for this hash;
+    // another 404 (a wrong address, a proxy's page, another error) does not say.
+    if (!ok)
+        return status == 404 && error != nullptr && IsNotFoundAnswer(*error, txHash) ? TTxStatus::NotIncluded
+                                                                                     : TTxStatus::NoAnswer;
+    // The explorer's error wins over any record beside it.
+    if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
+    // A record that names its transaction must name this one, confirmed or not.
+    const zd::Json* named = zd::JsonFind(*json, "hash");
+    if (named != nullptr && !NamesTransaction(*named, txHash)) return TTxStatus::NoAnswer;
     const zd::Json* blockHash = zd::JsonFind(*json, "block_hash");
     // A block hash is 64 hex digits: a longer text or other characters are not one.
     if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 1, 64))
         return TTxStatus::Succeeded;
-    if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
-    // No block yet, only for the record of this very transaction; a block hash of any
-    // other form is no answer.
+    // No block yet, only for a record that names this very transaction; a block hash of
+    // any other form is no answer.
     const bool noBlock = blockHash == nullptr || blockHash->is_null() ||
                          (blockHash->is_string() && blockHash->get_ref<const std::string&>().empty());
-    std::optional<std::string> hash = zd::JsonGet<std::string>(*json, "hash");
-    if (noBlock && hash && SameHash(*hash, txHash)) return TTxStatus::NotIncluded;
+    if (noBlock && named != nullptr) return TTxStatus::NotIncluded;
     return TTxStatus::NoAnswer;
 }
 

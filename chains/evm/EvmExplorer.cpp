@@ -26,6 +26,16 @@ std::string WithoutTrailingSlash(std::string url) {
     return url;
 }
 
+// Whether a receipt's "transactionHash" names the transaction asked for: "0x" and 64 hex
+// digits (form and length checked first), equal to it in any letter case.
+bool NamesTransaction(const zd::Json& named, const std::string& txid) {
+    if (!named.is_string()) return false;
+    const std::string& text = named.get_ref<const std::string&>();
+    return IsTransactionHash(text) && text.size() == txid.size() &&
+           std::equal(text.begin(), text.end(), txid.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
 }  // namespace
 
 TExplorerConfig EthExplorerConfigFromSettings() {
@@ -176,15 +186,20 @@ TTxStatus TEvmExplorer::getTxOutcome(const std::string& txid) {
     std::optional<zd::Json> answer =
         Query({{"module", "proxy"}, {"action", "eth_getTransactionReceipt"}, {"txhash", txid}});
     if (!answer) return TTxStatus::NoAnswer;
-    const std::string status = zd::JsonGet(*answer, "result.status", "-1");
-    if (status == "0x1") return TTxStatus::Succeeded;
+    // The service's error wins over any receipt beside it.
     if (IsServiceError(*answer)) return TTxStatus::NoAnswer;
     const zd::Json* result = zd::JsonFind(*answer, "result");
     // No receipt: the transaction is pending or unknown.
     if (result != nullptr && result->is_null()) return TTxStatus::NotIncluded;
-    // A receipt says "0x1" or "0x0"; a receipt without either, or any other "result" (an
-    // error text), is no answer.
-    if (status == "0x0" && result != nullptr && result->is_object()) return TTxStatus::Failed;
+    // Any other "result" than a receipt (an error text) is no answer, and so is a receipt
+    // that names another transaction.
+    if (result == nullptr || !result->is_object()) return TTxStatus::NoAnswer;
+    const zd::Json* named = zd::JsonFind(*result, "transactionHash");
+    if (named != nullptr && !NamesTransaction(*named, txid)) return TTxStatus::NoAnswer;
+    // A receipt says "0x1" or "0x0"; one without either is no answer.
+    const std::string status = zd::JsonGet(*result, "status", "-1");
+    if (status == "0x1") return TTxStatus::Succeeded;
+    if (status == "0x0") return TTxStatus::Failed;
     return TTxStatus::NoAnswer;
 }
 

@@ -129,13 +129,14 @@ public:
     // empty otherwise. Every send clears it first, also one that sends nothing.
     const std::string& UnconfirmedSendHash() const { return FUnconfirmedSendHash; }
     void ClearUnconfirmedSendHash() { FUnconfirmedSendHash.clear(); }
-    // True exactly when the receipt's "result.status" is "0x1".
+    // True exactly when getTxOutcome gives Succeeded.
     bool getTxStatus(const std::string& txid);
-    // What the receipt query says: Succeeded for "result.status" "0x1"; otherwise NoAnswer
-    // for a failed request, an answer that is not JSON or carries the service's error
-    // (see IsServiceError); NotIncluded for "result" null (no receipt: pending or
-    // unknown); Failed for a receipt object whose "status" is "0x0"; NoAnswer for any
-    // other answer.
+    // What the receipt query says: NoAnswer for a failed request, an answer that is not
+    // JSON or carries the service's error (see IsServiceError), whatever stands beside
+    // it; NotIncluded for "result" null (no receipt: pending or unknown); for a receipt
+    // object that names no "transactionHash" or names txid ("0x" and 64 hex digits, in
+    // any letter case), Succeeded for "status" "0x1" and Failed for "0x0"; NoAnswer for
+    // any other answer (a receipt naming another transaction among them).
     TTxStatus getTxOutcome(const std::string& txid);
     // "result" of eth_getTransactionCount with the tag; empty when the address is refused,
     // the request fails, the answer is not JSON or the member is not a plausible quantity

@@ -77,7 +77,7 @@ public:
                                     const std::string& privateKey);
     // Transaction hash, or empty.
     std::string eth_sendRawTransaction(const std::string& signedTxStr);
-    // True exactly when the receipt's status is "0x1".
+    // True exactly when the receipt query's outcome is Succeeded (TEvmExplorer::getTxOutcome).
     bool eth_getTxStatus(const std::string& txid);
 
     // Lock, describe, sign, send; the hash, or empty when none came back (also when the

@@ -48,6 +48,15 @@ bool IsTransactionSignature(const std::string& text) {
     return bytes && bytes->size() == kSolanaSignatureSize;
 }
 
+// Whether a transaction record's "signatures" name the transaction asked for: its first
+// signature (the transaction's id) is a plausible signature text (length and alphabet
+// checked first) and the same Base58 text.
+bool NamesTransaction(const zd::Json& signatures, const std::string& txHash) {
+    if (!signatures.is_array() || signatures.empty() || !signatures.front().is_string()) return false;
+    const std::string& first = signatures.front().get_ref<const std::string&>();
+    return zd::IsPlausibleBase58(first, kSolanaSignatureSize) && first == txHash;
+}
+
 }  // namespace
 
 TSolanaRpcConfig SolanaRpcConfigFromSettings(const zd::Settings& settings) {
@@ -171,17 +180,23 @@ TTxStatus TSolanaRpcClient::GetSolanaTxOutcome(const std::string& TxHash) {
         if (!Post(SolanaTxStatusRequestBody(TxHash), answer)) return TTxStatus::NoAnswer;
         std::optional<zd::Json> json = ParseObject(answer);
         if (!json) return TTxStatus::NoAnswer;
-        const zd::Json* result = zd::JsonFind(*json, "result");
-        if (result != nullptr && result->is_object()) {
-            // A transaction that the network executed and that failed is not a success.
-            const zd::Json* err = zd::JsonFind(*result, "meta.err");
-            return err == nullptr || err->is_null() ? TTxStatus::Succeeded : TTxStatus::Failed;
-        }
+        // The service's error wins over any "result" beside it.
         const zd::Json* error = zd::JsonFind(*json, "error");
         if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
+        const zd::Json* result = zd::JsonFind(*json, "result");
         // null: the network knows no finalized transaction of this signature (yet).
-        // Anything else (no "result", a text) is not a transaction record.
-        return result != nullptr && result->is_null() ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
+        // Anything else but an object (no "result", a text) is not a transaction record.
+        if (result != nullptr && result->is_null()) return TTxStatus::NotIncluded;
+        if (result == nullptr || !result->is_object()) return TTxStatus::NoAnswer;
+        // A record that names its transaction must name this one.
+        const zd::Json* signatures = zd::JsonFind(*result, "transaction.signatures");
+        if (signatures != nullptr && !NamesTransaction(*signatures, TxHash)) return TTxStatus::NoAnswer;
+        // Only "meta" tells whether the transaction succeeded: a record without it says nothing.
+        const zd::Json* meta = zd::JsonFind(*result, "meta");
+        if (meta == nullptr || !meta->is_object()) return TTxStatus::NoAnswer;
+        // A transaction that the network executed and that failed is not a success.
+        const zd::Json* err = zd::JsonFind(*meta, "err");
+        return err == nullptr || err->is_null() ? TTxStatus::Succeeded : TTxStatus::Failed;
     } catch (const std::exception&) {
         return TTxStatus::NoAnswer;
     }

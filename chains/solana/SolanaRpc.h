@@ -69,14 +69,16 @@ public:
     // non-integer or negative value), so that a failure is never shown as an empty account.
     double GetSolanaBalanceUsingAPISolana(const std::string& WalletAddress);
 
-    // True when "getTransaction" answers a "result" object whose "meta.err" is absent or
-    // null: the network knows the transaction and it did not fail. False otherwise (also
-    // for a "result" that is not an object).
+    // True exactly when GetSolanaTxOutcome gives Succeeded: the network knows the
+    // transaction and it did not fail.
     bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash);
-    // What "getTransaction" says: Succeeded and Failed for a "result" object whose
-    // "meta.err" is absent or null, or set; NotIncluded for "result" null (no finalized
-    // transaction of this signature, yet); NoAnswer for a failed request, an answer that
-    // is not a JSON object, a JSON-RPC "error" or any other "result".
+    // What "getTransaction" says: Succeeded and Failed for a "result" object with a
+    // "meta" object whose "err" is absent or null, or set; NotIncluded for "result" null
+    // (no finalized transaction of this signature, yet); NoAnswer for a failed request,
+    // an answer that is not a JSON object, a JSON-RPC "error" (whatever stands beside
+    // it), a record whose "meta" is absent or not an object, a record whose
+    // "transaction.signatures" does not begin with exactly TxHash (a record without
+    // them is read by its "meta"), and any other "result".
     TTxStatus GetSolanaTxOutcome(const std::string& TxHash);
 
 private:

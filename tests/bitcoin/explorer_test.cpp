@@ -71,7 +71,8 @@ TEST_F(BtcExplorerTest, BalanceFailuresGiveMinusOne) {
 }
 
 TEST_F(BtcExplorerTest, TransactionStatus) {
-    server.On("GET", "/v1/btc/main/txs/" + kHash, Json(R"({"block_hash":"0000000000000000000abc","hash":"x"})"));
+    server.On("GET", "/v1/btc/main/txs/" + kHash,
+              Json(R"({"block_hash":"0000000000000000000abc","hash":")" + kHash + R"("})"));
     EXPECT_TRUE(explorer.btc_isTxSuccess(kHash));
     auto params = server.Requests().back().params;
     EXPECT_EQ(params, (std::map<std::string, std::string>{{"token", kToken}, {"instart", "999"}, {"outstart", "999"}}));
@@ -84,27 +85,39 @@ TEST_F(BtcExplorerTest, TransactionStatus) {
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
 }
 
-// Only the record of this transaction without a block hash, or the explorer's "not found",
-// says "not included"; an answer that does not say (another record, a block hash of
-// another form, an error) is no answer, never "not included".
+// Only the record of this transaction without a block hash, or the explorer's "not found"
+// for this hash, says "not included"; an answer that does not say or contradicts itself
+// (another record, a block hash of another form, an error beside a record, another 404)
+// is no answer, never "not included" nor "successful".
 TEST_F(BtcExplorerTest, TransactionOutcome) {
     std::string upper = kHash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string other = std::string(63, 'e') + "0";
+    const std::string inBlock = R"(,"block_hash":"0000000000000000000abc"})";
     const struct {
         int status;
         std::string body;
         TTxStatus outcome;
     } cases[] = {
-        {200, R"({"hash":"x","block_hash":"0000000000000000000abc"})", TTxStatus::Succeeded},
+        {200, R"({"hash":")" + kHash + "\"" + inBlock, TTxStatus::Succeeded},
+        {200, R"({"hash":")" + upper + "\"" + inBlock, TTxStatus::Succeeded},
+        {200, R"({"block_hash":"00ab"})", TTxStatus::Succeeded},  // names no transaction
         {200, R"({"hash":")" + kHash + R"(","block_height":-1,"confirmations":0})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + upper + R"(","block_hash":null})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + kHash + R"(","block_hash":""})", TTxStatus::NotIncluded},
         {404, R"({"error":"Transaction )" + kHash + R"( not found."})", TTxStatus::NotIncluded},
+        {404, R"({"error":"Transaction )" + upper + R"( not found."})", TTxStatus::NotIncluded},
         // Not about this transaction, or not a record at all.
         {200, R"({"hash":"x","block_height":-1})", TTxStatus::NoAnswer},
+        {200, R"({"hash":")" + other + R"(","block_height":-1})", TTxStatus::NoAnswer},
         {200, R"({"hash":")" + kHash.substr(1) + R"("})", TTxStatus::NoAnswer},
+        {200, R"({"hash":")" + other + "\"" + inBlock, TTxStatus::NoAnswer},
+        {200, R"({"hash":"x")" + inBlock, TTxStatus::NoAnswer},
+        {200, R"({"hash":5)" + inBlock, TTxStatus::NoAnswer},
         {200, "{}", TTxStatus::NoAnswer},
+        // The explorer's error beside a record.
         {200, R"({"error":"Limits reached.","hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
+        {200, R"({"error":"Limits reached.","hash":")" + kHash + "\"" + inBlock, TTxStatus::NoAnswer},
         // A block hash of another form or kind.
         {200, R"({"hash":")" + kHash + R"(","block_hash":")" + std::string(65, '0') + R"("})", TTxStatus::NoAnswer},
         {200, R"({"hash":")" + kHash + R"(","block_hash":"00zz"})", TTxStatus::NoAnswer},
@@ -112,6 +125,9 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         // Error statuses other than the explorer's "not found".
         {404, "<html>not found</html>", TTxStatus::NoAnswer},
         {404, R"({"error":{"code":404}})", TTxStatus::NoAnswer},
+        {404, R"({"error":"Not Found"})", TTxStatus::NoAnswer},
+        {404, R"({"error":"Transaction )" + other + R"( not found."})", TTxStatus::NoAnswer},
+        {404, R"({"error":"Transaction )" + kHash + R"( not found"})", TTxStatus::NoAnswer},
         {429, R"({"error":"Limits reached."})", TTxStatus::NoAnswer},
         {500, R"({"hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
     };

@@ -185,12 +185,24 @@ TEST_F(ExplorerTest, ServiceErrorsInsideStatus200) {
     EXPECT_EQ(eth.eth_sendRawTransaction("0x02AA"), "0x" + std::string(64, 'F'));
 
     // Receipt: only "0x1" is success, only "0x0" failure, only a null "result" no receipt
-    // (yet); the service's error, even beside a null "result", and a receipt of another
-    // form are no answer.
+    // (yet); the service's error, even beside a null "result" or a receipt, a receipt of
+    // another form and one naming another transaction are no answer.
+    const std::string named = R"({"result":{"status":"0x1","transactionHash":)";
     const struct {
         std::string answer;
         TTxStatus outcome;
     } receipts[] = {
+        {named + "\"" + kHash + "\"}}", TTxStatus::Succeeded},
+        {named + "\"0x" + std::string(64, 'A') + "\"}}", TTxStatus::Succeeded},
+        {named + "\"0x" + std::string(64, 'b') + "\"}}", TTxStatus::NoAnswer},
+        {"{\"result\":{\"status\":\"0x0\",\"transactionHash\":\"0x" + std::string(64, 'b') + "\"}}",
+         TTxStatus::NoAnswer},
+        {named + "\"" + kHash + "0\"}}", TTxStatus::NoAnswer},
+        {named + "\"" + kHash.substr(2) + "\"}}", TTxStatus::NoAnswer},
+        {named + "null}}", TTxStatus::NoAnswer},
+        {"{\"status\":\"0\",\"message\":\"NOTOK\",\"result\":{\"status\":\"0x1\"}}", TTxStatus::NoAnswer},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"status\":\"0x1\"},\"error\":{\"code\":-32000}}",
+         TTxStatus::NoAnswer},
         {"{\"result\":{\"status\":\"0x0\"}}", TTxStatus::Failed},
         {"{\"result\":null}", TTxStatus::NotIncluded},
         {rpcError, TTxStatus::NoAnswer},

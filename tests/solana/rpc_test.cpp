@@ -267,15 +267,37 @@ TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
 
 // True only for a known transaction without an error. Its outcome: succeeded or failed by
 // "meta.err" for a known transaction, not included for a null "result", and no answer for
-// everything else (an error, another "result", a failed request).
+// everything else (an error even beside a record, a record without "meta" or naming
+// another transaction, another "result", a failed request).
 TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
+    // A record in the JSON encoding, whose transaction names its signatures.
+    auto naming = [](const std::string& signatures) {
+        return R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null},"transaction":{"signatures":)" + signatures +
+               R"(,"message":{}}},"id":1})";
+    };
+    std::string other = kSignature;
+    other.back() = 'V';
+    const std::string ours = std::string("\"") + kSignature + "\"";
     const struct {
         int status;
-        const char* body;
+        std::string body;
         TTxStatus outcome;
     } cases[] = {
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"id":1})", TTxStatus::Succeeded},
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", TTxStatus::Succeeded},
+        {200, naming("[" + ours + "]"), TTxStatus::Succeeded},
+        {200, naming("[" + ours + ",\"" + other + "\"]"), TTxStatus::Succeeded},
+        {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":null},"transaction":["AQ==","base64"]},"id":1})",
+         TTxStatus::Succeeded},
+        {200, naming("[\"" + other + "\"]"), TTxStatus::NoAnswer},
+        {200, naming("[\"" + other + "\"," + ours + "]"), TTxStatus::NoAnswer},
+        {200, naming("[]"), TTxStatus::NoAnswer},
+        {200, naming("[5]"), TTxStatus::NoAnswer},
+        {200, naming(ours), TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":null},"id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":"ok"},"id":1})", TTxStatus::NoAnswer},
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"error":{"code":-32005},"id":1})",
+         TTxStatus::NoAnswer},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", TTxStatus::Succeeded},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})",
          TTxStatus::Failed},

@@ -392,6 +392,24 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
     auto json = [](const std::string& body, int status = 200) {
         return FakeHttpServer::Status(status, body, "application/json");
     };
+    // The members of an explorer record of hash after an opening brace, in a block or not.
+    auto btcRecord = [](const std::string& hash, bool inBlock) {
+        return R"("hash":")" + hash +
+               (inBlock ? R"(","block_hash":")" + std::string(64, '0') + R"("})"
+                        : std::string(R"(","block_height":-1})"));
+    };
+    // The "result" of a 0x1 receipt naming hash, after an opening brace.
+    auto receipt = [](const std::string& hash) {
+        return R"("result":{"status":"0x1","transactionHash":")" + hash + R"("}})";
+    };
+    const std::string btcHash = std::string(64, 'c');
+    const std::string btcOther = std::string(64, 'e');
+    const std::string ethHash = "0x" + std::string(64, 'c');
+    const std::string bscHash = "0x" + std::string(64, 'd');
+    const std::string evmOther = "0x" + std::string(64, 'e');
+    const std::string solHash =
+        "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
+    const std::string solOther = solHash.substr(0, solHash.size() - 1) + "V";
     const std::vector<Case> cases = {
         {0, "in a block", [&] { btc.Tx = Tx::Confirmed; }, Success},
         {0, "known, no block yet", [&] { btc.Tx = Tx::Unconfirmed; }, Pending},
@@ -403,6 +421,23 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
         {0, "500", [&] { btc.Server().On("GET", btcTxs, FakeHttpServer::Status(500)); }, NoAnswer},
         {0, "not JSON", [&] { btc.Server().On("GET", btcTxs, json("<html>")); }, NoAnswer},
         {0, "dropped", [&] { btc.Server().On("GET", btcTxs, FakeHttpServer::Drop(5, 100)); }, NoAnswer},
+        {0, "explorer's error beside a record in a block",
+         [&] { btc.Server().On("GET", btcTxs, json(R"({"error":"Limits reached.",)" + btcRecord(btcHash, true))); },
+         NoAnswer},
+        {0, "record in a block of another transaction",
+         [&] { btc.Server().On("GET", btcTxs, json("{" + btcRecord(btcOther, true))); }, NoAnswer},
+        {0, "record without a block of another transaction",
+         [&] { btc.Server().On("GET", btcTxs, json("{" + btcRecord(btcOther, false))); }, NoAnswer},
+        {0, "404 page of HTML",
+         [&] { btc.Server().On("GET", btcTxs, FakeHttpServer::Status(404, "<html>Not Found</html>", "text/html")); },
+         NoAnswer},
+        {0, "404 with another error", [&] { btc.Server().On("GET", btcTxs, json(R"({"error":"Not Found"})", 404)); },
+         NoAnswer},
+        {0, "404 with the explorer's not-found for another transaction",
+         [&] {
+             btc.Server().On("GET", btcTxs, json(R"({"error":"Transaction )" + btcOther + R"( not found."})", 404));
+         },
+         NoAnswer},
 
         {1, "receipt 0x1", [&] { eth.ReceiptStatus = "0x1"; }, Success},
         {1, "receipt 0x0", [&] { eth.ReceiptStatus = "0x0"; }, Failure},
@@ -412,11 +447,20 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
         {1, "502", [&] { ethReceipt(eth, FakeHttpServer::Status(502)); }, NoAnswer},
         {1, "not JSON", [&] { ethReceipt(eth, json("<html>")); }, NoAnswer},
         {1, "dropped", [&] { ethReceipt(eth, FakeHttpServer::Drop(5, 100)); }, NoAnswer},
+        {1, "explorer error (NOTOK) beside a 0x1 receipt",
+         [&] { ethReceipt(eth, json(R"({"status":"0","message":"NOTOK",)" + receipt(ethHash))); }, NoAnswer},
+        {1, "JSON-RPC error beside a 0x1 receipt",
+         [&] { ethReceipt(eth, json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000},)" + receipt(ethHash))); },
+         NoAnswer},
+        {1, "0x1 receipt of another transaction", [&] { ethReceipt(eth, json("{" + receipt(evmOther))); }, NoAnswer},
 
         {3, "receipt 0x1", [&] { bsc.ReceiptStatus = "0x1"; }, Success},
         {3, "receipt 0x0", [&] { bsc.ReceiptStatus = "0x0"; }, Failure},
         {3, "no receipt yet", [&] { bsc.ReceiptStatus = ""; }, Pending},
         {3, "explorer error (NOTOK)", [&] { ethReceipt(bsc, json(notOk)); }, NoAnswer},
+        {3, "explorer error (NOTOK) beside a 0x1 receipt",
+         [&] { ethReceipt(bsc, json(R"({"status":"0","message":"NOTOK",)" + receipt(bscHash))); }, NoAnswer},
+        {3, "0x1 receipt of another transaction", [&] { ethReceipt(bsc, json("{" + receipt(evmOther))); }, NoAnswer},
 
         {2, "executed", [] {}, Success},
         {2, "executed with an error",
@@ -431,13 +475,29 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
         {2, "JSON-RPC error", [&] { sol.AnswerJson("getTransaction", rpcError); }, NoAnswer},
         {2, "500", [&] { sol.Answer("getTransaction", 500, R"({"jsonrpc":"2.0","result":null,"id":1})"); }, NoAnswer},
         {2, "not JSON", [&] { sol.AnswerJson("getTransaction", "<html>"); }, NoAnswer},
+        {2, "JSON-RPC error beside a record",
+         [&] {
+             sol.AnswerJson(
+                 "getTransaction",
+                 R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"error":{"code":-32005},"id":1})");
+         },
+         NoAnswer},
+        {2, "record of another transaction",
+         [&] {
+             sol.AnswerJson(
+                 "getTransaction",
+                 R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null},"transaction":{"signatures":[")" +
+                     solOther + R"("],"message":{}}},"id":1})");
+         },
+         NoAnswer},
+        {2, "record without meta",
+         [&] { sol.AnswerJson("getTransaction", R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})"); }, NoAnswer},
+        {2, "record with meta null",
+         [&] { sol.AnswerJson("getTransaction", R"({"jsonrpc":"2.0","result":{"slot":5,"meta":null},"id":1})"); },
+         NoAnswer},
         {2, "dropped", [&] { sol.Server().On("POST", "/rpc", FakeHttpServer::Drop(5, 100)); }, NoAnswer},
     };
-    const std::map<int, std::string> hashes = {
-        {0, std::string(64, 'c')},
-        {1, "0x" + std::string(64, 'c')},
-        {2, "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW"},
-        {3, "0x" + std::string(64, 'd')}};
+    const std::map<int, std::string> hashes = {{0, btcHash}, {1, ethHash}, {2, solHash}, {3, bscHash}};
     int network = -1;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + ": " + c.name);
