@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/Bytes.h"
 
@@ -67,6 +68,27 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
         ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+// Replaces fsync(2) of the folder when a test sets it.
+TFolderSync gFolderSync = nullptr;
+
+// Syncs the folder holding path, so that a rename into it is on the disk: 0, or the
+// system's error number. EINVAL of fsync means the file system cannot sync a folder at
+// all (it names no failure of this write, and no later try could do better), so it
+// counts as done.
+int SyncFolderOf(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    const int synced = gFolderSync ? gFolderSync(fd) : ::fsync(fd);
+    const int why = (synced == 0 || errno == EINVAL) ? 0 : errno;
+    ::close(fd);
+    return why;
 }
 
 }  // namespace
@@ -192,7 +214,9 @@ TWriteFileStatus WriteWholeFile(const std::filesystem::path& path, const void* d
         if (error) *error = errno;
         return TWriteFileStatus::CannotCreate;
     }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    // mkstemp creates the file with mode 0600 (narrowed only by the umask), so no chmod
+    // follows: on a file system without Unix modes (a FAT stick) chmod can fail with
+    // EPERM, and would stop a save there for nothing.
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
@@ -212,7 +236,21 @@ TWriteFileStatus WriteWholeFile(const std::filesystem::path& path, const void* d
     }
     if (::close(fd) != 0) return fail(TWriteFileStatus::CannotWrite, errno);
     if (::rename(pattern.c_str(), path.c_str()) != 0) return fail(TWriteFileStatus::CannotCreate, errno);
+    // The new name lives in the folder: until the folder is synced a power cut can bring
+    // back the old file, or none. The content is in place by now and the temporary gone,
+    // so a failure here removes nothing; it is still reported, as a save said to be done
+    // must survive a power cut, while a save said to have failed whose content is in
+    // place only makes the caller repeat it or save elsewhere.
+    const int why = SyncFolderOf(path);
+    if (why != 0) {
+        if (error) *error = why;
+        return TWriteFileStatus::CannotWrite;
+    }
     return TWriteFileStatus::Ok;
+}
+
+TFolderSync SetFolderSyncForTests(TFolderSync sync) {
+    return std::exchange(gFolderSync, sync);
 }
 
 }  // namespace zd

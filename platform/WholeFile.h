@@ -67,7 +67,9 @@ TWholeFileStatus ReadWholeFile(const std::filesystem::path& path, std::string& b
 enum class TWriteFileStatus {
     Ok,
     CannotCreate,  // the temporary file could not be made, or not renamed over the target
-    CannotWrite,   // writing, syncing or closing the temporary file failed
+    CannotWrite,   // writing, syncing or closing the temporary file failed, or syncing the
+                   // folder after the rename (the new content is in place then, but a power
+                   // cut could still lose it)
 };
 
 // The file a symbolic link at path points to, so that a write replaces that file rather
@@ -75,13 +77,21 @@ enum class TWriteFileStatus {
 std::filesystem::path FollowLink(const std::filesystem::path& path);
 
 // Writes size bytes at data to path atomically: into a temporary file beside it
-// ("<file>.tmp-" and six letters or digits, mode 0600), synced, then renamed over path.
-// A failed write leaves path as it was (a missing file stays missing) and removes the
-// temporary file; nothing ever waits on a reader, as only the new temporary is opened.
+// ("<file>.tmp-" and six letters or digits, mode 0600), synced, renamed over path, and
+// the folder synced so that the new name survives a power cut. A failed write leaves
+// path as it was (a missing file stays missing) and removes the temporary file, except
+// when only the folder sync fails: the new content is in place then. Nothing ever waits
+// on a reader, as only the new temporary is opened.
 // What is at path is replaced whatever it is (a link too: see FollowLink). Temporaries
 // that an interrupted earlier write of the same file left behind (regular files of this
 // user) are removed first. error (when given) gets the system's error number of a
 // failure, else 0.
 TWriteFileStatus WriteWholeFile(const std::filesystem::path& path, const void* data, size_t size, int* error = nullptr);
+
+// For tests: a function that WriteWholeFile calls in place of fsync(2) on the folder's
+// descriptor after the rename (returning 0, or -1 with errno set); nullptr restores
+// fsync. Returns the function set before.
+using TFolderSync = int (*)(int folderFd);
+TFolderSync SetFolderSyncForTests(TFolderSync sync);
 
 }  // namespace zd

@@ -36,7 +36,7 @@ CommandRun RunCommand(const std::string& command) {
     return run;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 CommandRun Convert(const fs::path& list, const fs::path& parts) {
     return RunCommand("/usr/bin/python3 " ZD_SOURCE_DIR "/.ci/deb_src_list.py " + Quoted(list) + " " + Quoted(parts));

@@ -111,8 +111,8 @@ TEST(BitcoinKeys, Base58Helpers) {
 
 // Base58Check payload of version and a 20-byte hash.
 std::string Base58Check(uint8_t version, const TBytes& hash, size_t extra = 0) {
-    TBytes payload{version};
-    payload.insert(payload.end(), hash.begin(), hash.end());
+    TBytes payload = hash;
+    payload.insert(payload.begin(), version);
     payload.insert(payload.end(), extra, 0x42);
     TBytes check = OpenSslDoubleSha256(payload);
     payload.insert(payload.end(), check.begin(), check.begin() + 4);

@@ -89,7 +89,7 @@ TEST(BitcoinTx, LowSBoundaryIsTheHalfOrderItself) {
 // minimal DER that libsecp256k1 itself writes, and no two are equal (random nonces).
 TEST(BitcoinTx, OwnSignaturesVerifyAndAreLowS) {
     std::mt19937_64 rng(143);
-    std::set<TBytes> seen;
+    std::set<std::string> seen;
     const TBytes publicKey = NewHexToBytes(kPublicKey);
     for (int i = 0; i < 60; ++i) {
         TBytes hash(32);
@@ -109,7 +109,7 @@ TEST(BitcoinTx, OwnSignaturesVerifyAndAreLowS) {
         secp256k1_ecdsa_signature_serialize_der(Ctx(), libDer.data(), &length, &parsed);
         libDer.resize(length);
         EXPECT_EQ(ToHex(der), ToHex(libDer)) << i;
-        EXPECT_TRUE(seen.insert(signature).second);
+        EXPECT_TRUE(seen.insert(ToHex(signature)).second);
     }
     EXPECT_NE(ToHex(ECDSASign(NewHexToBytes(kSigHash), kPrivateKey)),
               ToHex(ECDSASign(NewHexToBytes(kSigHash), kPrivateKey)));

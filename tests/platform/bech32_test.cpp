@@ -51,8 +51,8 @@ TEST(Bech32, EncodeRoundTripsAndMatchesPublishedText) {
     TBytes program = NewHexToBytes("751e76e8199196d454941c45d1b3a323f1433bd6");
     auto five = zd::ConvertBits(program, 8, 5, true);
     ASSERT_TRUE(five.has_value());
-    TBytes data{0};
-    data.insert(data.end(), five->begin(), five->end());
+    TBytes data = *five;
+    data.insert(data.begin(), uint8_t{0});  // the witness version
     EXPECT_EQ(zd::Bech32Encode("bc", data), "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4");
     auto back = zd::ConvertBits(*five, 5, 8, false);
     ASSERT_TRUE(back.has_value());

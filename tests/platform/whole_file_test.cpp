@@ -1,12 +1,16 @@
 // Files read whole: only regular files are read, within the reader's limit; a FIFO,
-// folder, socket or device returns at once without being read.
+// folder, socket or device returns at once without being read. Files written whole: the
+// new name is synced in its folder after the rename.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform/WholeFile.h"
@@ -15,6 +19,8 @@
 
 using zd::ReadWholeFile;
 using zd::TWholeFileStatus;
+using zd::TWriteFileStatus;
+using zd::WriteWholeFile;
 
 namespace {
 
@@ -32,6 +38,59 @@ public:
 
 private:
     int fd_;
+};
+
+// Stands in for fsync of the folder during a write: notes what the written file holds at
+// that moment and whether the descriptor is the file's folder, then answers as told.
+struct TFolderSyncProbe {
+    static inline int Calls = 0;
+    static inline std::filesystem::path File;
+    static inline std::string Seen;
+    static inline bool InFolder = false;
+    static inline int Failure = 0;
+
+    static int Sync(int fd) {
+        ++Calls;
+        std::string bytes;
+        ReadWholeFile(File, bytes);
+        Seen = bytes;
+        struct stat folder {}, given {};
+        const std::filesystem::path parent = File.has_parent_path() ? File.parent_path() : ".";
+        InFolder = ::fstat(fd, &given) == 0 && ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(given.st_mode) &&
+                   given.st_dev == folder.st_dev && given.st_ino == folder.st_ino;
+        if (Failure == 0) return 0;
+        errno = Failure;
+        return -1;
+    }
+};
+
+// Sets the probe for a scope, and the folder sync of before afterwards.
+class TProbeFolderSync {
+public:
+    TProbeFolderSync(const std::filesystem::path& file, int failure) {
+        TFolderSyncProbe::Calls = 0;
+        TFolderSyncProbe::File = file;
+        TFolderSyncProbe::Seen.clear();
+        TFolderSyncProbe::InFolder = false;
+        TFolderSyncProbe::Failure = failure;
+        before_ = zd::SetFolderSyncForTests(&TFolderSyncProbe::Sync);
+    }
+    ~TProbeFolderSync() { zd::SetFolderSyncForTests(before_); }
+
+private:
+    zd::TFolderSync before_;
+};
+
+// Sets the working folder for a scope.
+class TWorkingFolder {
+public:
+    explicit TWorkingFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TWorkingFolder() { std::filesystem::current_path(before_); }
+
+private:
+    std::filesystem::path before_;
 };
 
 }  // namespace
@@ -125,4 +184,45 @@ TEST(WholeFile, OtherKindsOfFileAreNeverRead) {
     std::string bytes;
     EXPECT_EQ(ReadWholeFile(dir.path() / "fifo", bytes, 1 << 20), TWholeFileStatus::NotRegular);
     EXPECT_FALSE(watch.Hung()) << "the read waited for a writer";
+}
+
+// A write replaces the old file, and the folder is synced once, after the rename (the
+// file already holds the new content then), for a file named with or without a folder.
+// A failing folder sync is reported, as the new name may not survive a power cut, though
+// the content is in place; EINVAL (a file system that cannot sync folders) is no failure.
+// No temporary is left in any case, and the file has mode 0600.
+TEST(WholeFile, TheFolderIsSyncedAfterTheRename) {
+    const struct {
+        bool bare;  // the file named without a folder, in the working folder
+        int failure;
+        TWriteFileStatus status;
+        int error;
+    } cases[] = {
+        {false, 0, TWriteFileStatus::Ok, 0},
+        {true, 0, TWriteFileStatus::Ok, 0},
+        {false, EIO, TWriteFileStatus::CannotWrite, EIO},
+        {false, EINVAL, TWriteFileStatus::Ok, 0},
+    };
+    const std::string content = "new content";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bare " << c.bare << ", failure " << c.failure);
+        TempDir dir;
+        std::ofstream(dir.path() / "key.txt") << "old";
+        std::optional<TWorkingFolder> working;
+        if (c.bare) working.emplace(dir.path());
+        const std::filesystem::path path = c.bare ? std::filesystem::path("key.txt") : dir.path() / "key.txt";
+        TProbeFolderSync probe(path, c.failure);
+        int error = -1;
+        EXPECT_EQ(WriteWholeFile(path, content.data(), content.size(), &error), c.status);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(TFolderSyncProbe::Calls, 1);
+        EXPECT_TRUE(TFolderSyncProbe::InFolder);
+        EXPECT_EQ(TFolderSyncProbe::Seen, content) << "the folder was synced before the rename";
+        std::string bytes;
+        EXPECT_EQ(ReadWholeFile(dir.path() / "key.txt", bytes), TWholeFileStatus::Ok);
+        EXPECT_EQ(bytes, content);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary is left";
+        EXPECT_EQ(std::filesystem::status(dir.path() / "key.txt").permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -415,9 +416,9 @@ TEST(SecureRandom, ConcurrentDrawsAndCreations) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(0, failures.load());
-    std::set<TBytes> unique;
+    std::set<std::string> unique;
     for (const auto& r : results)
-        for (const auto& b : r) unique.insert(b);
+        for (const auto& b : r) unique.emplace(b.begin(), b.end());
     EXPECT_EQ(size_t(kThreads * kDraws), unique.size());  // no state handed out twice
 }
 

@@ -81,7 +81,7 @@ TEST(AesText, EveryFailureGivesError) {
     std::string emptyTagged = crypto.Encrypt(Sha256HexOfText(""));
     EXPECT_EQ(DecryptAES256(emptyTagged, pass), "Error");
     // The same text with one more character is accepted.
-    EXPECT_EQ(DecryptAES256(crypto.Encrypt("x" + Sha256HexOfText("x")), pass), "x");
+    EXPECT_EQ(DecryptAES256(crypto.Encrypt(std::string("x").append(Sha256HexOfText("x"))), pass), "x");
     // A tag in upper case is rejected.
     std::string upper = Sha256HexOfText(kKey);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
