@@ -70,8 +70,7 @@ if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCH
 # package index under build/ (the system's configuration stays untouched, no root rights
 # are needed), and apt checks every file against the archive's signed index. It is
 # unpacked once into build/third_party/cpp-httplib, and again only when the installed
-# version changes. When no configured source offers it, or a file of the configuration
-# cannot be read (.ci/deb_src_list.py names it and exits 3), the test command stops here,
+# version changes. When no configured source offers it, the test command stops here,
 # before building, and says how to provide it. Sets HTTPLIB_DIR to that folder.
 fetch_httplib() {
   HTTPLIB_DIR="$PWD/build/third_party/cpp-httplib"
@@ -89,13 +88,8 @@ fetch_httplib() {
     # Nothing half-made stays: the work folder goes, the header folder is replaced whole.
     trap 'rm -rf "$work"; rmdir "${HTTPLIB_DIR%/*}" 2>/dev/null || true' EXIT
     mkdir -p "$work/sources" "$work/lists/partial" "$work/cache" "$work/src" "$work/out"
-    local converted=0
-    /usr/bin/python3 .ci/deb_src_list.py "$list" "$parts" >"$work/sources/deb-src.sources" || converted=$?
-    case "$converted" in
-      0) ;;
-      3) no_httplib_source unreadable "$source" "$version" "$list" "$parts"; exit 1 ;;
-      *) no_httplib_source none "$source" "$version" "$list" "$parts"; exit 1 ;;
-    esac
+    /usr/bin/python3 .ci/deb_src_list.py "$list" "$parts" >"$work/sources/deb-src.sources" ||
+      { no_httplib_source "$source" "$version" "$list" "$parts"; exit 1; }
     apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources"
       -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
     # As root, apt downloads as its user _apt, who may not write into the folder.
@@ -106,7 +100,7 @@ fetch_httplib() {
     cd "$work/src"
     if ! "${apt[@]}" source "$source=$version" >/dev/null 2>>"$work/apt.log"; then
       "${apt[@]}" source "$source" >/dev/null 2>>"$work/apt.log" ||
-        { cat "$work/apt.log" >&2; no_httplib_source none "$source" "$version" "$list" "$parts"; exit 1; }
+        { cat "$work/apt.log" >&2; no_httplib_source "$source" "$version" "$list" "$parts"; exit 1; }
       echo "$source $version is no longer offered; took its current version" >&2
     fi
     cp "$source"-*/httplib.h "$source"-*/LICENSE "$work/out/"
@@ -116,27 +110,17 @@ fetch_httplib() {
   )
 }
 
-# What the ThreadSanitizer tree needs when it cannot be fetched, and how to provide it.
-# Arguments: why ("none": no configured apt source offers it; "unreadable": a file of the
-# apt configuration could not be read, named just above by .ci/deb_src_list.py), source
-# package, version, the apt source list and parts folder.
+# What the ThreadSanitizer tree needs when no configured apt source offers it, and how to
+# provide it. Arguments: source package, version, the apt source list and parts folder.
 no_httplib_source() {
   {
     echo "The ThreadSanitizer tree needs Debian's source package of libcpp-httplib-dev"
-    if [ "$1" = unreadable ]; then
-      echo "($2, version $3), and a file of this machine's apt configuration, named above,"
-      echo "could not be read: the sources it lists could not be asked for it"
-      echo "(apt's sources: $4 and $5)."
-      echo "Provide it in one of two ways, then run the test command again:"
-      echo "  - make that file readable to you;"
-    else
-      echo "($2, version $3), and no apt source configured on this machine offers it"
-      echo "(apt's sources: $4 and $5)."
-      echo "Provide it in one of two ways, then run the test command again:"
-      echo "  - add a deb or deb-src source that carries it to the machine's apt configuration;"
-    fi
+    echo "($1, version $2), and no apt source configured on this machine offers it"
+    echo "(apt's sources: $3 and $4)."
+    echo "Provide it in one of two ways, then run the test command again:"
+    echo "  - add a deb or deb-src source that carries it to the machine's apt configuration;"
     echo "  - or put its httplib.h and LICENSE, with a file debian-version holding the line"
-    echo "    $3, in build/third_party/cpp-httplib."
+    echo "    $2, in build/third_party/cpp-httplib."
   } >&2
 }
 

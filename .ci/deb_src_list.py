@@ -31,10 +31,9 @@ since a source index has none; every other option (Signed-By, Trusted, Check-Val
 written once.
 
 Prints the entries in the deb822 form (the only form that can carry an inline key) and
-exits 0; prints nothing and exits 1 when the configuration holds no deb or deb-src entry;
-exits 3 with one line naming the file on standard error when a file it must read (LIST,
-PARTS or one of PARTS' files) cannot be read, so that no entry it holds goes missing
-unnoticed.
+exits 0; prints nothing and exits 1 when the configuration holds no deb or deb-src entry.
+A file it must read (LIST, PARTS or one of PARTS' files) that cannot be read is skipped, as
+apt skips it, with one line on standard error naming it.
 Usage: deb_src_list.py LIST PARTS
 """
 import os
@@ -67,11 +66,11 @@ OPTION_NAMES = {
 BINARY_ONLY = ("architectures", "languages", "targets")
 ENTRY_FIELDS = ("types", "uris", "suites", "components", "enabled")
 FALSE_WORDS = ("no", "false", "without", "off", "disable", "0")
-UNREADABLE = 3
 
 
-class Unreadable(Exception):
-    """A file or folder of the configuration that could not be read."""
+def skipped(path, error):
+    """Says on standard error that path could not be read and is left out."""
+    print(f"deb_src_list.py: cannot read {path}: {error.strerror or error}; skipped", file=sys.stderr)
 
 
 def is_disc(uri):
@@ -185,7 +184,8 @@ def entries_of(path):
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
             text = f.read()
     except OSError as error:
-        raise Unreadable(f"cannot read {path}: {error.strerror or error}") from None
+        skipped(path, error)
+        return []
     return list(deb822_entries(text) if path.endswith(".sources") else one_line_entries(text))
 
 
@@ -195,7 +195,8 @@ def part_paths(parts):
     try:
         names = sorted(os.listdir(parts))
     except OSError as error:
-        raise Unreadable(f"cannot read the folder {parts}: {error.strerror or error}") from None
+        skipped(parts, error)
+        return []
     return [os.path.join(parts, name) for name in names
             if PART_NAME.match(name) and os.path.isfile(os.path.join(parts, name))]
 
@@ -206,15 +207,11 @@ def main(argv):
         return 2
     list_path, parts = argv[1], argv[2]
     written = []
-    try:
-        paths = ([list_path] if os.path.isfile(list_path) else []) + part_paths(parts)
-        for path in paths:
-            for entry in entries_of(path):
-                if entry not in written:
-                    written.append(entry)
-    except Unreadable as error:
-        print("deb_src_list.py: " + str(error), file=sys.stderr)
-        return UNREADABLE
+    paths = ([list_path] if os.path.isfile(list_path) else []) + part_paths(parts)
+    for path in paths:
+        for entry in entries_of(path):
+            if entry not in written:
+                written.append(entry)
     if not written:
         return 1
     # As bytes: what was read undecoded goes out unchanged, whatever the locale's encoding.

@@ -131,12 +131,17 @@ TEST(DebSrcListNone, NoConfiguredEntryGivesNoList) {
     }
 }
 
-// A configuration file that cannot be read (in ways that stop root too): one line on
-// standard error naming it, no entry, and exit code 3, which ./dev.sh tells apart from "no
-// source offers it". Reading /proc/self/mem from its start fails (nothing is mapped
-// there); a write-only file of /proc/sys refuses to open.
-TEST(DebSrcListUnreadable, AFileThatCannotBeReadIsNamedAndFails) {
+// A configuration file that cannot be read (in ways that stop root too) is skipped, as apt
+// skips it, with one line on standard error naming it; the other files' entries are
+// written. Reading /proc/self/mem from its start fails (nothing is mapped there); a
+// write-only file of /proc/sys refuses to open.
+TEST(DebSrcListUnreadable, AFileThatCannotBeReadIsNamedAndSkipped) {
     const fs::path kept = fs::path(ZD_TEST_DATA_DIR) / "ignored_files" / "sources.list.d" / "kept.list";
+    TempDir alone;
+    fs::create_directories(alone.path() / "sources.list.d");
+    fs::copy_file(kept, alone.path() / "sources.list.d" / "kept.list");
+    const CommandRun expected = Convert(alone.path() / "sources.list", alone.path() / "sources.list.d");
+    ASSERT_EQ(expected.exit, 0);
     std::vector<fs::path> unreadable{"/proc/self/mem"};
     if (fs::exists("/proc/sys/net/ipv4/route/flush")) unreadable.push_back("/proc/sys/net/ipv4/route/flush");
     for (const fs::path& target : unreadable) {
@@ -145,11 +150,13 @@ TEST(DebSrcListUnreadable, AFileThatCannotBeReadIsNamedAndFails) {
             fs::create_directories(dir.path() / "sources.list.d");
             fs::copy_file(kept, dir.path() / "sources.list.d" / "kept.list");
             fs::create_symlink(target, dir.path() / name);
-            CommandRun run = Convert(dir.path() / "sources.list", dir.path() / "sources.list.d", "2>&1");
-            EXPECT_EQ(run.exit, 3) << name << " -> " << target;
-            EXPECT_EQ(run.output.rfind("deb_src_list.py: cannot read " + (dir.path() / name).string() + ": ", 0), 0u)
-                << run.output;
-            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+            const fs::path errors = dir.path() / "errors";
+            CommandRun run = Convert(dir.path() / "sources.list", dir.path() / "sources.list.d", "2>" + Quoted(errors));
+            const std::string said = FileText(errors);
+            EXPECT_EQ(run.exit, 0) << name << " -> " << target;
+            EXPECT_EQ(run.output, expected.output) << name << " -> " << target;
+            EXPECT_EQ(said.rfind("deb_src_list.py: cannot read " + (dir.path() / name).string() + ": ", 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         }
     }
 }
