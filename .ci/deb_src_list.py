@@ -9,14 +9,21 @@ of the same addresses, suites, components and signing key:
 
   - LIST, the main list (Dir::Etc::sourcelist): the one-line form, or the deb822 form
     when its name ends in ".sources";
-  - every file of PARTS (Dir::Etc::sourceparts) that apt reads: a name of letters,
-    digits, "_", "-" and "." ending in ".list" (one-line form) or ".sources" (deb822
-    form), in name order; apt skips every other name (".list.save", "~", ".disabled").
+  - every file of PARTS (Dir::Etc::sourceparts) that apt reads: a regular file (or a
+    link to one) whose name is made of letters, digits, "_", "-", ":" and ".", does not
+    start with "." and ends in ".list" (one-line form) or ".sources" (deb822 form), in
+    name order; apt skips every other name (".list.save", "~", ".disabled") and folders.
+
+A LIST that is no regular file (absent, a folder) holds no entry, as for apt.
 
 One-line form: "deb [option=value ...] uri suite [component ...]", "#" starting a
 comment outside the brackets. deb822 form: stanzas of "Field: value" lines separated by
-empty lines, values continued on lines starting with a blank, "#" lines ignored, a stanza
-with "Enabled: no" skipped; Signed-By may hold an inline key block, copied line for line.
+empty lines (a line of only blanks is no separator: it continues the field above, so
+the stanzas on either side are one, whose later fields replace the earlier ones), values
+continued on lines starting with a blank, "#" lines ignored, a stanza with "Enabled: no"
+skipped; Signed-By may hold an inline key block, copied line for line. An entry on a
+"cdrom:" address is left out: a disc has no source index to fetch. Bytes that are not
+UTF-8 are copied as they are.
 
 Options that choose binary indexes (architectures, languages, targets) are left out,
 since a source index has none; every other option (Signed-By, Trusted, Check-Valid-Until,
@@ -25,13 +32,15 @@ written once.
 
 Prints the entries in the deb822 form (the only form that can carry an inline key) and
 exits 0; prints nothing and exits 1 when the configuration holds no deb or deb-src entry.
+A file it must read (LIST, PARTS or one of PARTS' files) that cannot be read is skipped, as
+apt skips it, with one line on standard error naming it.
 Usage: deb_src_list.py LIST PARTS
 """
 import os
 import re
 import sys
 
-PART_NAME = re.compile(r"^[A-Za-z0-9_-][A-Za-z0-9_.-]*\.(list|sources)$")
+PART_NAME = re.compile(r"^[A-Za-z0-9_:-][A-Za-z0-9_.:-]*\.(list|sources)$")
 TYPES = ("deb", "deb-src")
 # deb822 names of the one-line options (sources.list(5)); others are spelt alike.
 OPTION_NAMES = {
@@ -57,6 +66,15 @@ OPTION_NAMES = {
 BINARY_ONLY = ("architectures", "languages", "targets")
 ENTRY_FIELDS = ("types", "uris", "suites", "components", "enabled")
 FALSE_WORDS = ("no", "false", "without", "off", "disable", "0")
+
+
+def skipped(path, error):
+    """Says on standard error that path could not be read and is left out."""
+    print(f"deb_src_list.py: cannot read {path}: {error.strerror or error}; skipped", file=sys.stderr)
+
+
+def is_disc(uri):
+    return uri.lower().startswith("cdrom:")
 
 
 def kept_option(name):
@@ -115,7 +133,7 @@ def one_line_entries(text):
                 options.append((OPTION_NAMES.get(name.lower(), name.title()), [value]))
             rest = rest[close + 1:]
         words = rest.split()
-        if len(words) < 2:
+        if len(words) < 2 or is_disc(words[0]):
             continue
         yield stanza(words[:1], words[1:2], words[2:], options)
 
@@ -126,17 +144,17 @@ def deb822_stanzas(text):
     for raw in text.splitlines():
         if raw.startswith("#"):
             continue
-        if not raw.strip():
+        if not raw:
             if fields:
                 yield fields
             fields = []
         elif raw[0] in " \t":
             if fields:
-                fields[-1][1].append(raw.rstrip("\r"))
+                fields[-1][1].append(raw)
         else:
             name, colon, value = raw.partition(":")
             if colon:
-                fields.append((name.strip(), [value.rstrip("\r")]))
+                fields.append((name.strip(), [value]))
     if fields:
         yield fields
 
@@ -154,18 +172,33 @@ def deb822_entries(text):
             continue
         if not set(words.get("types", [])) & set(TYPES):
             continue
-        if not words.get("uris") or not words.get("suites"):
+        uris = [uri for uri in words.get("uris", []) if not is_disc(uri)]
+        if not uris or not words.get("suites"):
             continue
-        yield stanza(words["uris"], words["suites"], words.get("components", []), options)
+        yield stanza(uris, words["suites"], words.get("components", []), options)
 
 
 def entries_of(path):
+    # Universal newlines: a "\r\n" line end reads as "\n", so "\r\n\r\n" ends a stanza.
     try:
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
             text = f.read()
-    except (FileNotFoundError, NotADirectoryError, IsADirectoryError):
+    except OSError as error:
+        skipped(path, error)
         return []
     return list(deb822_entries(text) if path.endswith(".sources") else one_line_entries(text))
+
+
+def part_paths(parts):
+    if not os.path.isdir(parts):
+        return []
+    try:
+        names = sorted(os.listdir(parts))
+    except OSError as error:
+        skipped(parts, error)
+        return []
+    return [os.path.join(parts, name) for name in names
+            if PART_NAME.match(name) and os.path.isfile(os.path.join(parts, name))]
 
 
 def main(argv):
@@ -173,18 +206,16 @@ def main(argv):
         print("usage: deb_src_list.py LIST PARTS", file=sys.stderr)
         return 2
     list_path, parts = argv[1], argv[2]
-    paths = [list_path]
-    if os.path.isdir(parts):
-        paths += [os.path.join(parts, name) for name in sorted(os.listdir(parts))
-                  if PART_NAME.match(name) and os.path.isfile(os.path.join(parts, name))]
     written = []
+    paths = ([list_path] if os.path.isfile(list_path) else []) + part_paths(parts)
     for path in paths:
         for entry in entries_of(path):
             if entry not in written:
                 written.append(entry)
     if not written:
         return 1
-    sys.stdout.write("\n".join(written))
+    # As bytes: what was read undecoded goes out unchanged, whatever the locale's encoding.
+    sys.stdout.buffer.write("\n".join(written).encode("utf-8", "surrogateescape"))
     return 0
 
 
