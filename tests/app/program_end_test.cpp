@@ -70,9 +70,10 @@ protected:
     // inside its message loop: a key, Ethereum, a balance of 1 ETH and its commission from
     // the service; then the service holds its answers to heldAction (answering heldBody only
     // when the test lets them go) and start() asks for one. Once that request has reached
-    // the service the window is closed as the user closes it. Returns when the program's
-    // run has ended.
-    void RunAndClose(const std::string& heldAction, const std::string& heldBody, const std::function<void()>& start) {
+    // the service (and, with a click given, once click() runs and waits), the window is
+    // closed as the user closes it. Returns when the program's run has ended.
+    void RunAndClose(const std::string& heldAction, const std::string& heldBody, const std::function<void()>& start,
+                     const std::function<void()>& click = nullptr) {
         std::unique_ptr<zd::NamedLock> instance;
         std::string reason;
         ASSERT_EQ(TakeSingleInstance(instance, reason), TInstanceStart::First) << reason;
@@ -81,6 +82,12 @@ protected:
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (closed || Count(heldAction) <= heldBefore) return;
+            if (click && !clicked) {
+                clicked = true;
+                QTimer::singleShot(0, click);
+                return;
+            }
+            if (click && !BackgroundCallRunning()) return;
             closed = true;
             requestsAtClose = explorer.Server().RequestCount();
             CloseAsTheUser(*DIruru);
@@ -151,7 +158,7 @@ protected:
     std::shared_ptr<TCountingPump> pump = std::make_shared<TCountingPump>();
     FakeExplorer explorer;
     std::atomic<bool> answered{false};
-    bool closed = false, goneAtOnce = false, closeIgnored = false;
+    bool clicked = false, closed = false, goneAtOnce = false, closeIgnored = false;
     size_t requestsAtClose = 0, requestsAfter = 0;
     int result = -1;
 
@@ -200,6 +207,23 @@ TEST_F(ProgramEndTest, ClosingDuringAStatusQueryEndsTheProgram) {
         emit DIruru->Edit8->textEdited(hash);
         DIruru->ButtonCheckStatus->click();
     });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
+    EXPECT_FALSE(answered) << "the run waited for the held answer";
+    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(DIruru, nullptr);
+}
+
+// A click on "Check Balance" waits for the commission refresh when the window is closed:
+// the click is not carried out.
+TEST_F(ProgramEndTest, ClosingWhileAClickWaitsForTheCommissionRefreshEndsTheProgram) {
+    RunAndClose(
+        "eth_gasPrice", R"({"jsonrpc":"2.0","id":1,"result":"0x4A817C800"})", [] { DIruru->TimerGetFee->start(0); },
+        [] { DIruru->Button3->click(); });
+    EXPECT_TRUE(clicked);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
     EXPECT_FALSE(closeIgnored) << "the close did not end the run";
