@@ -125,6 +125,18 @@ protected:
         for (const std::string& a : explorer.Actions()) n += a == action;
         return n;
     }
+    // The window went at the close and the run ended there: without the held answer, with
+    // no request after the close and nothing shown.
+    void ExpectTheRunEndedAtTheClose() {
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+        EXPECT_FALSE(closeIgnored) << "the close did not end the run";
+        EXPECT_FALSE(answered) << "the run waited for the held answer";
+        EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(DIruru, nullptr);
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
     // A second start of the program takes the single-instance lock (it then waits for its
     // access password, and is ended here).
     void ExpectASecondStartTakesTheLock() {
@@ -172,14 +184,7 @@ private:
 TEST_F(ProgramEndTest, ClosingDuringTheCommissionRefreshEndsTheProgram) {
     RunAndClose("eth_gasPrice", R"({"jsonrpc":"2.0","id":1,"result":"0x4A817C800"})",
                 [] { DIruru->TimerGetFee->start(0); });
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
-    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
-    EXPECT_FALSE(answered) << "the run waited for the held answer";
-    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(DIruru, nullptr);
-    EXPECT_TRUE(dialogs->messages.empty());
+    ExpectTheRunEndedAtTheClose();
     ExpectASecondStartTakesTheLock();
 }
 
@@ -188,14 +193,7 @@ TEST_F(ProgramEndTest, ClosingDuringTheCommissionRefreshEndsTheProgram) {
 TEST_F(ProgramEndTest, ClosingDuringABalanceQueryEndsTheProgram) {
     RunAndClose("balance", R"({"status":"1","message":"OK","result":"1000000000000000000"})",
                 [] { DIruru->Button3->click(); });
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
-    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
-    EXPECT_FALSE(answered) << "the run waited for the held answer";
-    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(DIruru, nullptr);
-    EXPECT_TRUE(dialogs->messages.empty());
+    ExpectTheRunEndedAtTheClose();
     ExpectASecondStartTakesTheLock();
 }
 
@@ -207,14 +205,7 @@ TEST_F(ProgramEndTest, ClosingDuringAStatusQueryEndsTheProgram) {
         emit DIruru->Edit8->textEdited(hash);
         DIruru->ButtonCheckStatus->click();
     });
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
-    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
-    EXPECT_FALSE(answered) << "the run waited for the held answer";
-    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(dialogs->messages.empty());
-    EXPECT_EQ(DIruru, nullptr);
+    ExpectTheRunEndedAtTheClose();
 }
 
 // A click on "Check Balance" waits for the commission refresh when the window is closed:
@@ -224,12 +215,5 @@ TEST_F(ProgramEndTest, ClosingWhileAClickWaitsForTheCommissionRefreshEndsTheProg
         "eth_gasPrice", R"({"jsonrpc":"2.0","id":1,"result":"0x4A817C800"})", [] { DIruru->TimerGetFee->start(0); },
         [] { DIruru->Button3->click(); });
     EXPECT_TRUE(clicked);
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
-    EXPECT_FALSE(closeIgnored) << "the close did not end the run";
-    EXPECT_FALSE(answered) << "the run waited for the held answer";
-    EXPECT_EQ(requestsAfter, requestsAtClose) << "a request was made after the close";
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(dialogs->messages.empty());
-    EXPECT_EQ(DIruru, nullptr);
+    ExpectTheRunEndedAtTheClose();
 }

@@ -49,6 +49,18 @@ protected:
     static void TypeText(QWidget* widget, const QString& text) {
         for (QChar c : text) Type(widget, c);
     }
+    // The windows made again over other chains.
+    void UseChains(std::shared_ptr<zd::wallet::IWalletChains> other) {
+        DestroyWindows();
+        zd::wallet::SetWalletChains(std::move(other));
+        CreateWindows();
+    }
+    // A Bitcoin transfer of 0.5 with a commission of 0.001, typed into the send section.
+    static void TypeBitcoinTransfer(TDIruru& w) {
+        TypeText(w.Edit5, "3Recipient00000000000000000");
+        TypeText(w.Edit6, "0.5");
+        TypeText(w.Edit7, "0.001");
+    }
 
     std::shared_ptr<TScriptedChains> chains;
 
@@ -284,9 +296,7 @@ public:
 
 TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
     auto silent = std::make_shared<TSilentChains>();
-    DestroyWindows();
-    zd::wallet::SetWalletChains(silent);
-    CreateWindows();
+    UseChains(silent);
     TDIruru& w = *DIruru;
     PutKey();
 
@@ -328,9 +338,7 @@ TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
     silent->balances["btc_getAccoutBalance"] = 1;
     w.Button3->click();
     ASSERT_TRUE(w.Button6->isEnabled());
-    TypeText(w.Edit5, "3Recipient00000000000000000");
-    TypeText(w.Edit6, "0.5");
-    TypeText(w.Edit7, "0.001");
+    TypeBitcoinTransfer(w);
     ticks = 0;
     disabledMeanwhile = false;
     watched = w.Button6;
@@ -463,9 +471,7 @@ class TimedFeeRefreshTest : public WalletWindowTest {
 protected:
     void SetUp() override {
         WalletWindowTest::SetUp();
-        DestroyWindows();
-        zd::wallet::SetWalletChains(held);
-        CreateWindows();
+        UseChains(held);
         // Ethereum with a balance shown: the fee timer runs.
         PutKey();
         DIruru->ComboBox1->setCurrentIndex(1);
@@ -734,18 +740,13 @@ public:
 // send is not cut, and its result is shown.
 TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
     auto sendHeld = std::make_shared<THeldSendChains>();
-    DestroyWindows();
-    zd::wallet::SetWalletChains(sendHeld);
-    CreateWindows();
+    UseChains(sendHeld);
     TDIruru& w = *DIruru;
     PutKey();
     sendHeld->balances["btc_getAccoutBalance"] = 1;
     w.Button3->click();
     ASSERT_TRUE(w.Button6->isEnabled());
-    w.Edit5->setFocus();
-    TypeText(w.Edit5, "3Recipient00000000000000000");
-    TypeText(w.Edit6, "0.5");
-    TypeText(w.Edit7, "0.001");
+    TypeBitcoinTransfer(w);
     sendHeld->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
     bool stayed = false;
     QTimer closer;
@@ -807,9 +808,7 @@ TEST_F(WalletWindowTest, TheActivityIndicatorCoversNoControl) {
     check(24);
     // During a transfer, as the window lets its queue run after blocking.
     w.Edit5->setFocus();
-    TypeText(w.Edit5, "3Recipient00000000000000000");
-    TypeText(w.Edit6, "0.5");
-    TypeText(w.Edit7, "0.001");
+    TypeBitcoinTransfer(w);
     chains->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
     bool seen = false;
     pump->onProcess = [&] {
