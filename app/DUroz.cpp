@@ -221,10 +221,11 @@ void TDIruru::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Closing ends the program at once: the fee timer stops, no chain call starts any
-    // more, and a query in flight (commission, balance, status) is abandoned with its
-    // requests cut and its answer dropped. A transfer keeps the window disabled (above),
-    // so it is never cut.
+    // Closing ends the program at once: the timers stop (the rate bar's animation ends
+    // at its last step), no chain call starts any more, and a query in flight
+    // (commission, balance, status) is abandoned with its requests cut and its answer
+    // dropped. A transfer keeps the window disabled (above), so it is never cut.
+    FinishRateAnimation();
     wallet_->WindowClosing();
     Guarded([this] { FormClose(); });
     event->accept();

@@ -736,6 +736,30 @@ public:
 
 }  // namespace
 
+// A close stops the main window's timers (the rate bar ends at its last step) and no chain
+// call starts afterwards, not even from a tick that was already due.
+TEST_F(WalletWindowTest, ClosingStopsTheTimersAndStartsNoChainCall) {
+    TDIruru& w = *DIruru;
+    w.show();
+    DisplayPrivateKey(kSampleKey, "2026.12.14 09:08:07:654", 99.5);
+    w.ComboBox1->setCurrentIndex(1);
+    emit w.ComboBox1->activated(1);
+    chains->balances["eth_getAccoutBalance"] = 1;
+    w.Button3->click();
+    ASSERT_TRUE(w.TimerGetFee->isActive());
+    ASSERT_TRUE(w.RateAnimationRunning());
+    const size_t calls = chains->calls.size();
+    CloseAsTheUser(w);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.TimerGetFee->isActive());
+    EXPECT_FALSE(w.RateAnimationRunning());
+    w.TimerGetFeeTimer();
+    EXPECT_THROW(w.Wallet().TimerGetFeeTimer(), zd::wallet::TCallAbandoned);
+    EXPECT_EQ(chains->calls.size(), calls);
+    EXPECT_FALSE(w.TimerGetFee->isActive());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
 // A transfer in flight keeps the window: a close asked for meanwhile is refused, the
 // send is not cut, and its result is shown.
 TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
