@@ -31,16 +31,12 @@ void TQtChainCallRunner::Wait(const std::function<void()>& work, const std::shar
             if (indicator && !wasTurning) indicator->SetAnimate(false);
         }
     } stop{indicator, wasTurning};
-    if (!abandon) {
-        RunInBackground([&] { work(); });
-        return;
-    }
     RunInBackground(
         [&] {
             zd::ScopedRequestAbandon scope(abandon);
             work();
         },
-        window_);
+        abandon ? window_.data() : nullptr);
 }
 
 void TQtChainCallRunner::Run(const std::function<void()>& work) { Wait(work, nullptr); }
@@ -102,17 +98,17 @@ bool TQtChainCallRunner::FinishStarted() {
 }
 
 void TQtChainCallRunner::Finish() {
-    if (!started_) return;
-    // Abandoned before this wait (the window was closed and shown again): its end is
-    // only waited for. Abandoned during it: the caller's handler ends here.
-    const bool abandonedBefore = startedAbandon_->IsSet();
-    if (FinishStarted() && !abandonedBefore) throw zd::wallet::TCallAbandoned{};
+    if (started_ && FinishStarted()) throw zd::wallet::TCallAbandoned{};
 }
 
 void TQtChainCallRunner::Abandon() {
     if (query_) query_->Set();
     if (!started_) return;
     startedAbandon_->Set();
+    StopStartedIndicator();
+}
+
+void TQtChainCallRunner::StopStartedIndicator() {
     if (startedTurned_ && indicator_) indicator_->SetAnimate(false);
     startedTurned_ = false;
 }
@@ -121,8 +117,7 @@ void TQtChainCallRunner::Complete() {
     if (!started_) return;
     started_ = false;
     if (startedWorker_.joinable()) startedWorker_.join();  // its work has ended
-    if (startedTurned_ && indicator_) indicator_->SetAnimate(false);
-    startedTurned_ = false;
+    StopStartedIndicator();
     std::function<void()> done = std::move(startedDone_);
     startedDone_ = nullptr;
     if (startedAbandon_->IsSet()) return;  // its answer is dropped

@@ -41,11 +41,14 @@ public:
     void Abandon() override;
 
 private:
-    // Runs work off the window thread with the indicator turning; a query lets the
-    // window's close through and runs with abandon installed for its requests.
+    // Runs work off the window thread with the indicator turning; a query (abandon not
+    // null) lets the window's close through and runs with abandon installed for its
+    // requests.
     void Wait(const std::function<void()>& work, const std::shared_ptr<zd::RequestAbandon>& abandon);
     // Waits for the started call's work and completes it; true when it was abandoned.
     bool FinishStarted();
+    // Stops the indicator if the started call turned it.
+    void StopStartedIndicator();
     // The started work's end as the event queue brings it: completes the call unless a
     // blocking call is waiting (done may show messages, and a message box must not open
     // while input is dropped), then it tries again a little later.

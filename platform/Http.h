@@ -75,8 +75,8 @@ private:
     std::atomic<bool> set_{false};
 };
 
-// Installs flag for the requests of the calling thread while it lives (the one before is
-// restored after).
+// Installs flag (null: none) for the requests of the calling thread while it lives (the
+// one before is restored after).
 class ScopedRequestAbandon {
 public:
     explicit ScopedRequestAbandon(std::shared_ptr<const RequestAbandon> flag);

@@ -568,14 +568,14 @@ void TWalletPanel::StartFeeRefresh() {
     feeRefreshing_ = true;
     auto answer = std::make_shared<TFeeAnswer>();
     // The work touches the chains object alone; the panel is touched by done, on the
-    // window thread. The answer belongs to the send section it was asked for: the chain
-    // and the count of fee-timer changes at this moment.
+    // window thread. The answer belongs to the send section it was asked for: every
+    // change of network, token, address, key or balance stops or runs the fee timer and
+    // so moves the count on.
     const unsigned epoch = feeEpoch_;
-    const int chain = GetIndex();
     runner_->Start([chains = chains_, answer] { *answer = QueryFee(*chains); },
-                   [this, answer, epoch, chain] {
+                   [this, answer, epoch] {
                        feeRefreshing_ = false;
-                       if (epoch != feeEpoch_ || chain != GetIndex()) {
+                       if (epoch != feeEpoch_) {
                            chains_->TakeMessages();  // nothing of a dropped answer is shown
                            return;
                        }
@@ -592,9 +592,8 @@ void TWalletPanel::FinishFeeRefresh() {
 void TWalletPanel::WindowClosing() {
     closed_ = true;
     // A refresh in flight is dropped with its done: nothing is left waiting for it.
-    ++feeEpoch_;
+    StopFeeTimer();
     feeRefreshing_ = false;
-    host_.StopFeeTimer();
     runner_->Abandon();
 }
 

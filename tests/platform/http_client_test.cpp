@@ -304,7 +304,10 @@ TEST(HttpClient, AbandonedRequestsAreCutAndLaterOnesRefused) {
             refused = error.what();
         }
     });
-    while (server.RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a fault's bound
+    while (server.RequestCount() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.RequestCount(), 1u) << "the held request never arrived";
     abandon->Set();
     work.join();  // returns while the held answer is still held
     EXPECT_EQ(cut, "HTTP request abandoned");

@@ -639,12 +639,10 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         w.Button3->click();
         ASSERT_TRUE(w.TimerGetFee->isActive());
         ASSERT_EQ(w.Edit7->text(), "0.000360000000000000");
-        w.Edit8->clear();
         QGuiApplication::clipboard()->setText(QString::fromStdString(r.name == std::string("key") ? otherKey : hash));
         r.control->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(r.control)) edit->end(false);
 
-        // What the controls show when the answer arrives.
         // What the control shows when the answer's commission appears, and when the wait
         // ends (the control enabled again, before the handler acts).
         QString shownAtAnswer, shownAtWaitsEnd;
@@ -669,6 +667,9 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         }));
         releaser.stop();
         ASSERT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
+        // The timer's next turn, however soon a slow machine brings it, must not put a
+        // query of its own before the next request.
+        w.TimerGetFee->stop();
         QObject::disconnect(probe);
         EXPECT_TRUE(busyShown) << "the handler waited without the control disabled and the indicator turning";
         EXPECT_EQ(shownAtAnswer, r.expected) << "the answer undid the user's input";
