@@ -49,11 +49,16 @@ bool IsUserInput(const QEvent& event) {
     }
 }
 
+// Which window-system closes an input blocker lets through.
+enum class TCloses { Drop, OfClosable, All };
+
 // Drops user input for every object of the window thread while it is installed, but for
-// a close of the closable window (the widget, or the window-system window that carries it).
+// the closes it lets through: none, a close of the closable window (the widget, or the
+// window-system window that carries it), or a close of any window. Blockers nest: an
+// event passes only when every blocker installed lets it through.
 class TInputBlocker : public QObject {
 public:
-    explicit TInputBlocker(QWidget* closable) : closable_(closable) {
+    TInputBlocker(TCloses closes, QWidget* closable) : closes_(closes), closable_(closable) {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~TInputBlocker() override {
@@ -63,14 +68,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!IsUserInput(*event)) return false;
-        if (event->type() == QEvent::Close && closable_ &&
-            (watched == closable_ || watched == closable_->windowHandle()))
-            return false;
+        if (event->type() == QEvent::Close && LetsCloseThrough(watched)) return false;
         event->ignore();
         return true;
     }
 
 private:
+    bool LetsCloseThrough(QObject* watched) const {
+        switch (closes_) {
+            case TCloses::All: return true;
+            case TCloses::OfClosable:
+                return closable_ && (watched == closable_ || watched == closable_->windowHandle());
+            case TCloses::Drop: return false;
+        }
+        return false;
+    }
+
+    TCloses closes_;
     QPointer<QWidget> closable_;
 };
 
@@ -89,7 +103,7 @@ void RunOffWindowThread(const std::function<void()>& work, QWidget* closable) {
     struct Running {
         ~Running() { --g_running; }
     } running;
-    TInputBlocker blocker(closable);
+    TInputBlocker blocker(closable ? TCloses::OfClosable : TCloses::Drop, closable);
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -103,4 +117,11 @@ void RunOffWindowThread(const std::function<void()>& work, QWidget* closable) {
     // The loop also ends when the application is told to quit; the call is then waited
     // for without the queue running.
     worker.join();
+}
+
+void ProcessEventsWithoutInput() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    TInputBlocker blocker(TCloses::All, nullptr);
+    QCoreApplication::processEvents();
 }

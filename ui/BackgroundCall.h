@@ -37,6 +37,15 @@ void RunOffWindowThread(const std::function<void()>& work, QWidget* closable = n
 // True while a RunInBackground call of the window thread is waiting for its worker.
 bool BackgroundCallRunning();
 
+// Lets the window thread's queue run once (a handler's "let the message queue run") with
+// user input dropped for every window: a click or key that the queue holds is never
+// carried out inside the handler that lets it run, so no handler runs inside another one
+// (one press of a button is one run of its handler). Painting, timers and the other
+// events run as usual. A close asked for by the window system passes: the window's close
+// handler decides (the main window refuses it while a transfer or a generation runs).
+// Off the window thread, or without an application object, nothing happens.
+void ProcessEventsWithoutInput();
+
 template <class F>
 auto RunInBackground(F&& call, QWidget* closable = nullptr) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;

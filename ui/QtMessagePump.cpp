@@ -1,15 +1,15 @@
 #include "ui/QtMessagePump.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <chrono>
 #include <thread>
 
+#include "ui/BackgroundCall.h"
+
 void TQtMessagePump::ProcessMessages() {
     // Only the window thread runs the queue; a call made off it (RunInBackground) has
-    // nothing to let run.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+    // nothing to let run. User input waiting in the queue is dropped, so that no handler
+    // of a window runs inside the one that lets the queue run.
+    ProcessEventsWithoutInput();
 }
 
 void TQtMessagePump::Sleep(int ms) {

@@ -4,11 +4,14 @@
 // temporary data folder.
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QWindow>
 #include <deque>
@@ -27,6 +30,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/Dialogs.h"
 #include "ui/GeneratorLink.h"
+#include "ui/QtMessagePump.h"
 
 // The application object of the test program: made on first use, destroyed by the
 // global test environment (tests/support/QtTestEnvironment.cpp) before static objects go.
@@ -87,10 +91,11 @@ public:
     }
 };
 
-// Lets the Qt queue run (so windows really show) but never sleeps; counts both.
-// onProcess, when set, runs first on every turn (what the user does while a handler
-// lets the queue run).
-class TCountingPump : public zd::IMessagePump {
+// Lets the Qt queue run as the windows' pump does (so windows really show, and user input
+// waiting in the queue is dropped) but never sleeps; counts both. onProcess, when set,
+// runs first on every turn (what comes while a handler lets the queue run: a click queued
+// with QueueClick, or something the test does right there).
+class TCountingPump : public TQtMessagePump {
 public:
     int processed = 0;
     std::vector<int> sleeps;
@@ -98,16 +103,42 @@ public:
     void ProcessMessages() override {
         ++processed;
         if (onProcess) onProcess();
-        QCoreApplication::processEvents();
+        TQtMessagePump::ProcessMessages();
     }
     void Sleep(int ms) override { sleeps.push_back(ms); }
 };
 
 // Closes a shown window as its title bar's close button does: the window system's close
-// reaches the window as user input (a spontaneous close event), and the window decides.
+// reaches the window's window-system window as a spontaneous close event (user input),
+// which Qt hands on to the widget, and the window decides.
 inline void CloseAsTheUser(QWidget& window) {
     QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
     QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
+
+// Puts a click on widget into the window thread's event queue, as the window system
+// queues one: a press and a release in its middle, carried out when the queue next runs.
+inline void QueueClick(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// Puts one key (a press and a release) for widget into the event queue: a character, or a
+// key such as Qt::Key_Backspace with an empty text.
+inline void QueueKey(QWidget* widget, int key, const QString& text = QString(),
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
+// Queues text, one key a character.
+inline void QueueText(QWidget* widget, const QString& text) {
+    for (QChar c : text) QueueKey(widget, c.toUpper().unicode(), QString(c));
 }
 
 class WindowsTest : public ::testing::Test {
