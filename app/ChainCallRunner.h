@@ -39,6 +39,10 @@ public:
     void Start(std::function<void()> work, std::function<void()> done) override;
     void Finish() override;
     void Abandon() override;
+    // Arms the return of the focus to the control whose disabling moved it last, as a
+    // call's start does (TFocusReturn::Arm): the window calls it when it shows a state that
+    // disabled controls in the middle of a handler.
+    void ArmFocusReturn() { focusReturn_.Arm(); }
 
 private:
     // Runs work off the window thread with the indicator turning; a query (abandon not

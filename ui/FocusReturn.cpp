@@ -13,12 +13,19 @@ TFocusReturn::~TFocusReturn() { Disarm(); }
 void TFocusReturn::FocusChanged(QWidget* old, QWidget* now) {
     if (returning_) return;
     // A control loses the focus to its disabling while its disabled flag is already set.
-    if (old && !old->isEnabled()) {
-        lost_ = old;
+    // When the control the focus went to is disabled in turn (the whole window, say), the
+    // focus moves on for the same reason, and the first control keeps its claim.
+    const bool movedOnByDisabling = old && !old->isEnabled();
+    if (movedOnByDisabling) {
+        if (!lost_ || lost_->isEnabled() || old != movedTo_.data()) lost_ = old;
         movedTo_ = now;
     } else {
         lost_ = nullptr;
         movedTo_ = nullptr;
+    }
+    if (armed_ && movedOnByDisabling && old == armedTo_.data()) {
+        armedTo_ = now;
+        return;
     }
     // Only a move to another control of the armed control's own window cancels its
     // return; the disabling itself, a message box's window and the way back do not.
@@ -27,7 +34,10 @@ void TFocusReturn::FocusChanged(QWidget* old, QWidget* now) {
 
 void TFocusReturn::Arm() {
     if (!lost_ || lost_->isEnabled() || lost_->window()->focusWidget() != movedTo_.data()) return;
-    if (armed_ == lost_) return;
+    if (armed_ == lost_) {
+        armedTo_ = movedTo_;
+        return;
+    }
     Disarm();
     armed_ = lost_;
     armedTo_ = movedTo_;

@@ -16,7 +16,9 @@
 // none, while the window is inactive) and back are the call's own and keep the return
 // armed. A move to any other control of the same window is the user's doing (a click, a
 // key) and cancels the return, as does the focus resting elsewhere when the control is
-// enabled again.
+// enabled again. A control whose disabling moved the focus keeps its claim when the
+// control the focus went to is disabled in turn (the program disabling the whole window
+// next, say).
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
