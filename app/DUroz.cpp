@@ -216,17 +216,18 @@ void TDIruru::showEvent(QShowEvent* event) {
 
 void TDIruru::closeEvent(QCloseEvent* event) {
     // While a generation run has the window disabled it cannot be closed: the run would
-    // go on with its windows torn down under it.
-    if (!isEnabled()) {
+    // go on with its windows torn down under it. Nor while a transfer runs (the window is
+    // disabled for most of it, and a send is never cut).
+    if (!isEnabled() || wallet_->TransferRunning()) {
         event->ignore();
         return;
     }
-    // Closing ends the program at once: the timers stop (the rate bar's animation ends
-    // at its last step), no chain call starts any more, and a query in flight
-    // (commission, balance, status) is abandoned with its requests cut and its answer
-    // dropped. A transfer keeps the window disabled (above), so it is never cut.
-    FinishRateAnimation();
+    // Closing ends the program at once: no chain call starts any more and a query in
+    // flight (commission, balance, status) is abandoned with its requests cut and its
+    // answer dropped; this comes first, before anything below lets the queue run. Then
+    // the timers stop (the rate bar's animation ends at its last step).
     wallet_->WindowClosing();
+    FinishRateAnimation();
     Guarded([this] { FormClose(); });
     event->accept();
 }

@@ -28,6 +28,7 @@
 class QAction;
 class QComboBox;
 class QFileDialog;
+class TQtChainCallRunner;
 
 namespace zd::wallet {
 class TWalletPanel;
@@ -216,6 +217,9 @@ public:
     void ShowWalletState();
     // Writes the commission alone (Edit7, its read-only state, the fee globals).
     void ShowFeeState();
+    // The focus comes back to the control whose disabling moved it last, once it is
+    // enabled again (see TFocusReturn).
+    void ArmFocusReturn();
     void SetWalletWindows(TWalletWindows windows) { walletWindows_ = std::move(windows); }
     const TWalletWindows& WalletWindows() const { return walletWindows_; }
 
@@ -241,11 +245,14 @@ private:
     void SetPanel4Enabled(bool enabled);
     void BuildWalletPanel();
     void PasteAmount(TFilterEdit* edit);
+    // Whether a wallet handler makes chain calls (and so waits for a fee refresh in flight).
+    enum class TChainCalls { None, Made };
     // Runs a wallet handler's body for a control event of source (null for the timer).
     template <class F>
-    void WalletHandler(QWidget* source, F&& body);
+    void WalletHandler(QWidget* source, TChainCalls calls, F&& body);
 
     std::unique_ptr<zd::wallet::IWalletHost> walletHost_;
+    std::shared_ptr<TQtChainCallRunner> chainRunner_;
     std::unique_ptr<zd::wallet::TWalletPanel> wallet_;
     int walletHandlers_ = 0;  // wallet handlers running (one may let the queue run)
     TWalletWindows walletWindows_;

@@ -51,7 +51,13 @@ public:
         w_.TimerGetFee->setInterval(intervalMs);
         w_.TimerGetFee->start();
     }
-    void StateChanged() override { w_.ShowWalletState(); }
+    // The state shown in the middle of a handler may disable the control the user acted on
+    // ("Make Transfer" from its first step): the focus comes back to it once it is enabled
+    // again, as after a call.
+    void StateChanged() override {
+        w_.ShowWalletState();
+        w_.ArmFocusReturn();
+    }
     void FeeChanged() override { w_.ShowFeeState(); }
 
 private:
@@ -71,7 +77,7 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
 }  // namespace
 
 template <class F>
-void TDIruru::WalletHandler(QWidget* source, F&& body) {
+void TDIruru::WalletHandler(QWidget* source, TChainCalls calls, F&& body) {
     ++walletHandlers_;
     struct Leave {
         int& running;
@@ -79,12 +85,15 @@ void TDIruru::WalletHandler(QWidget* source, F&& body) {
     } leave{walletHandlers_};
     wallet_->SetDecimalSeparator(LocaleSeparator());
     try {
-        // A fee refresh still in flight ends first, then the handler does what the user
-        // asked: the caller read the user's choice before (body holds it), and the
-        // refresh's end shows the commission alone, so nothing the user did is undone.
-        // Meanwhile input is dropped and, as during a chain call, the control the user
-        // acted on is disabled (it gets the focus back) and the indicator turns.
-        if (wallet_->FeeRefreshRunning()) {
+        // A handler that makes chain calls waits for a fee refresh still in flight, then
+        // does what the user asked: the caller read the user's choice before (body holds
+        // it), and the refresh's end shows the commission alone, so nothing the user did
+        // is undone, and chain calls never overlap. Meanwhile input is dropped and, as
+        // during a chain call, the control the user acted on is disabled (it gets the
+        // focus back) and the indicator turns. Any other handler (typing, a choice, a
+        // window) runs at once beside the refresh, so every key lands where the user
+        // typed it; a change of the send section drops the refresh's answer.
+        if (calls == TChainCalls::Made && wallet_->FeeRefreshRunning()) {
             const bool wasEnabled = source && source->isEnabled();
             if (wasEnabled) source->setEnabled(false);
             struct Restore {
@@ -173,8 +182,8 @@ void TDIruru::BuildWalletPanel() {
     StaticTextStatus->setStyleSheet(QStringLiteral("color: green;"));
 
     walletHost_ = std::make_unique<TMainWalletHost>(*this);
-    wallet_ = std::make_unique<zd::wallet::TWalletPanel>(
-        *walletHost_, zd::wallet::WalletChains(), std::make_shared<TQtChainCallRunner>(ActivityIndicator2, this));
+    chainRunner_ = std::make_shared<TQtChainCallRunner>(ActivityIndicator2, this);
+    wallet_ = std::make_unique<zd::wallet::TWalletPanel>(*walletHost_, zd::wallet::WalletChains(), chainRunner_);
 
     // Events: the user's changes only (changes made by code run the model's handlers).
     auto on = [](auto&& body) { return [body] { Guarded([&] { body(); }); }; };
@@ -256,6 +265,8 @@ void TDIruru::ShowWalletState() {
     }
 }
 
+void TDIruru::ArmFocusReturn() { chainRunner_->ArmFocusReturn(); }
+
 void TDIruru::ShowFeeState() {
     const zd::wallet::TPanelState& s = wallet_->State();
     SetTextIfChanged(Edit7, s.Edit7);
@@ -266,14 +277,17 @@ void TDIruru::ShowFeeState() {
 }
 
 // Each handler reads what the user chose before the wallet handler may wait for a fee
-// refresh in flight, and hands that to the panel afterwards.
+// refresh in flight, and hands that to the panel afterwards. Only "Check Balance", "Make
+// Transfer" and "Check status" make chain calls (the fee timer starts its refresh beside
+// the window); every other handler of the panel works on the panel's state, the key and
+// the token files alone.
 
 void TDIruru::UpdatePanel4() {
     const bool enabled = ButtonedEditPrivateKey->text().size() == 64;
     // Runs from the key field's change handler, also when code puts a key on display:
     // a failure of the wallet's creation is shown and does not stop the key's display.
     Guarded([this, enabled] {
-        WalletHandler(ButtonedEditPrivateKey, [this, enabled] {
+        WalletHandler(ButtonedEditPrivateKey, TChainCalls::None, [this, enabled] {
             SetPanel4Enabled(enabled);
             wallet_->UpdatePanel4();
         });
@@ -282,34 +296,34 @@ void TDIruru::UpdatePanel4() {
 
 void TDIruru::ComboBox1Change() {
     const int item = ComboBox1->currentIndex();
-    WalletHandler(ComboBox1, [this, item] { wallet_->SelectNetwork(item); });
+    WalletHandler(ComboBox1, TChainCalls::None, [this, item] { wallet_->SelectNetwork(item); });
 }
 
 void TDIruru::ComboBoxTokensChange() {
     const int item = ComboBoxTokens->currentIndex();
-    WalletHandler(ComboBoxTokens, [this, item] { wallet_->SelectToken(item); });
+    WalletHandler(ComboBoxTokens, TChainCalls::None, [this, item] { wallet_->SelectToken(item); });
 }
 
 void TDIruru::Button2Click() {
-    WalletHandler(Button2, [this] { wallet_->Button2Click(); });
+    WalletHandler(Button2, TChainCalls::None, [this] { wallet_->Button2Click(); });
 }
 
 void TDIruru::Edit4Change() {
     const std::string text = Edit4->text().toStdString();
     const bool focused = Edit4->hasFocus();
-    WalletHandler(Edit4, [this, text, focused] { wallet_->SetEdit4(text, focused); });
+    WalletHandler(Edit4, TChainCalls::None, [this, text, focused] { wallet_->SetEdit4(text, focused); });
 }
 
 void TDIruru::ButtonShowAllAddressesClick() {
-    WalletHandler(ButtonShowAllAddresses, [this] { wallet_->ButtonShowAllAddressesClick(); });
+    WalletHandler(ButtonShowAllAddresses, TChainCalls::None, [this] { wallet_->ButtonShowAllAddressesClick(); });
 }
 
 void TDIruru::Button7Click() {
-    WalletHandler(Button7, [this] { wallet_->Button7Click(); });
+    WalletHandler(Button7, TChainCalls::None, [this] { wallet_->Button7Click(); });
 }
 
 void TDIruru::Button3Click() {
-    WalletHandler(Button3, [this] { wallet_->Button3Click(); });
+    WalletHandler(Button3, TChainCalls::Made, [this] { wallet_->Button3Click(); });
 }
 
 void TDIruru::TimerGetFeeTimer() {
@@ -319,20 +333,20 @@ void TDIruru::TimerGetFeeTimer() {
     // at its next turn. The query does not hold the window: it takes input while the
     // query runs, and the answer is shown when it arrives.
     if (walletHandlers_ > 0 || wallet_->Busy() || BackgroundCallRunning()) return;
-    WalletHandler(nullptr, [this] { wallet_->StartFeeRefresh(); });
+    WalletHandler(nullptr, TChainCalls::None, [this] { wallet_->StartFeeRefresh(); });
 }
 
 void TDIruru::Button6Click() {
-    WalletHandler(Button6, [this] { wallet_->Button6Click(); });
+    WalletHandler(Button6, TChainCalls::Made, [this] { wallet_->Button6Click(); });
 }
 
 void TDIruru::ButtonCheckStatusClick() {
-    WalletHandler(ButtonCheckStatus, [this] { wallet_->ButtonCheckStatusClick(); });
+    WalletHandler(ButtonCheckStatus, TChainCalls::Made, [this] { wallet_->ButtonCheckStatusClick(); });
 }
 
 void TDIruru::Edit8Change() {
     const std::string text = Edit8->text().toStdString();
-    WalletHandler(Edit8, [this, text] { wallet_->SetEdit8(text); });
+    WalletHandler(Edit8, TChainCalls::None, [this, text] { wallet_->SetEdit8(text); });
 }
 
 void TDIruru::Edit5KeyPress(QChar& Key) { Key = QChar(zd::wallet::FilterRecipientKey(Key.unicode())); }

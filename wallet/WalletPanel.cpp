@@ -479,6 +479,9 @@ void TWalletPanel::Button3Click() {
     std::string text = "0";
     double value = -1;
     std::string failure = kNoResponse;
+    // The answer belongs to the network, token and address it was asked for: a change of
+    // any of them before it is shown (every such change moves the count) drops it.
+    const unsigned asked = sectionChanges_;
     try {
         if (IsEvm(chain)) {
             if (const TTokenEntry* token = ChosenToken()) {
@@ -507,19 +510,23 @@ void TWalletPanel::Button3Click() {
     } catch (const std::exception&) {
         value = -1;
     }
+    double balance = 0;
     if (value < 0 || std::isnan(value)) {
-        Balance_ = 0;
         text = "0";
         Say(failure);
     } else {
-        Balance_ = value;
-        text = DoubleToStrNoE(Balance_, sep_);
+        balance = value;
+        text = DoubleToStrNoE(balance, sep_);
     }
+    Balance_ = balance;
     for (int i = 0; i < 5; ++i) {
         if (i > 0) zd::ProcessMessages();
         zd::Pause(100);
     }
     SetEnabled("Button3", true);
+    // Shown only where it was asked: after a change the panel stays as the change left it
+    // (no balance, the send section closed).
+    if (asked != sectionChanges_) return;
     state_.Label7 = kAmountPrefix + text;
     UpdateTransferPanel(false);
 }
@@ -551,7 +558,7 @@ void TWalletPanel::ApplyFee(const TFeeAnswer& answer) {
 }
 
 void TWalletPanel::StopFeeTimer() {
-    ++feeEpoch_;
+    ++sectionChanges_;
     host_.StopFeeTimer();
 }
 
@@ -571,11 +578,11 @@ void TWalletPanel::StartFeeRefresh() {
     // window thread. The answer belongs to the send section it was asked for: every
     // change of network, token, address, key or balance stops or runs the fee timer and
     // so moves the count on.
-    const unsigned epoch = feeEpoch_;
+    const unsigned epoch = sectionChanges_;
     runner_->Start([chains = chains_, answer] { *answer = QueryFee(*chains); },
                    [this, answer, epoch] {
                        feeRefreshing_ = false;
-                       if (epoch != feeEpoch_) {
+                       if (epoch != sectionChanges_) {
                            chains_->TakeMessages();  // nothing of a dropped answer is shown
                            return;
                        }
@@ -601,13 +608,17 @@ void TWalletPanel::WindowClosing() {
 // Transfers and status
 
 void TWalletPanel::Button6Click() {
-    if (!(Balance_ > 0)) {
-        Say(kLowBalance);
-        return;
-    }
-    host_.BlockMainForm();
-    bool blocked = true;
+    // "Make Transfer" shows disabled from the first moment, before anything lets the queue
+    // run (blocking the window does), and the transfer is marked as running until the
+    // handler ends: the window refuses to close meanwhile.
     SetEnabled("Button6", false);
+    transferRunning_ = true;
+    struct Running {
+        bool& running;
+        ~Running() { running = false; }
+    } running{transferRunning_};
+    host_.StateChanged();
+    bool blocked = false;
     auto unblock = [&] {
         if (blocked) {
             blocked = false;
@@ -625,6 +636,9 @@ void TWalletPanel::Button6Click() {
         unblock();
         Say(message);
     };
+    if (!(Balance_ > 0)) return refuse(kLowBalance);  // the window is not blocked yet
+    host_.BlockMainForm();
+    blocked = true;
 
     const int chain = GetIndex();
     const std::string sender = TrimField(state_.Edit4);

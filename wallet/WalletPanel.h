@@ -150,10 +150,12 @@ public:
     void Button2Click();                 // "Create Wallet"
     void ButtonShowAllAddressesClick();  // "Show Chains"
     void Button7Click();                 // "Import Tokens"
-    void Button3Click();                 // "Check Balance"
-    void TimerGetFeeTimer();             // fee timer
-    void Button6Click();                 // "Make Transfer"
-    void ButtonCheckStatusClick();       // "Check status"
+    // "Check Balance". Its answer is shown only if the network, token and address are
+    // still the ones it was asked for.
+    void Button3Click();
+    void TimerGetFeeTimer();        // fee timer
+    void Button6Click();            // "Make Transfer"
+    void ButtonCheckStatusClick();  // "Check status"
 
     // The fee timer's tick as the window runs it: the query is started through the
     // runner's Start, so the window keeps taking input meanwhile, and its answer is applied
@@ -163,10 +165,12 @@ public:
     // (a change of network, token, address, key or balance), it is dropped, and the fees,
     // Edit7, its read-only state and the timer stay as that change left them.
     void StartFeeRefresh();
-    // Waits for the refresh in flight (if any) and applies its answer. Every handler the
-    // user starts runs this first, with what the user chose read before: a click made
-    // during a refresh is carried out once the refresh has ended, and chain calls never
-    // overlap on the chains object.
+    // Waits for the refresh in flight (if any) and applies its answer. Every handler that
+    // makes chain calls ("Check Balance", "Make Transfer", "Check status") runs this first,
+    // with what the user chose read before: such a click made during a refresh is carried
+    // out once the refresh has ended, and chain calls never overlap on the chains object.
+    // The other handlers (typing, choices, the windows) make no chain call and run beside
+    // the refresh; a change of the send section drops its answer.
     void FinishFeeRefresh();
     bool FeeRefreshRunning() const { return feeRefreshing_; }
 
@@ -202,6 +206,8 @@ public:
     const std::vector<std::string>& TokenList() const { return TokenList_; }
     // True while a chain call of a handler runs (the fee timer then waits for its next turn).
     bool Busy() const { return busy_ > 0; }
+    // True while "Make Transfer" runs, from its first step to its last.
+    bool TransferRunning() const { return transferRunning_; }
 
 private:
     bool Enabled(const std::string& name) const;
@@ -247,9 +253,11 @@ private:
     std::filesystem::path tokenFolder_;
     int busy_ = 0;
     bool feeRefreshing_ = false;
-    // Counts the changes of the send section that stop or run the fee timer; a refresh
-    // whose count is not the current one when its answer arrives is dropped.
-    unsigned feeEpoch_ = 0;
+    // Counts the changes of the send section (network, token, address, key, a balance
+    // shown), each of which stops or runs the fee timer; a refresh or a balance whose
+    // count is not the current one when its answer is to be shown is dropped.
+    unsigned sectionChanges_ = 0;
+    bool transferRunning_ = false;
     bool closed_ = false;
 
     std::string PrivKey_;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "ScriptedChains.h"
@@ -26,7 +27,12 @@ class TNoSleepPump : public zd::IMessagePump {
 public:
     std::vector<int> sleeps;
     int processed = 0;
-    void ProcessMessages() override { ++processed; }
+    // Runs on every turn, when set: what reaches the panel while a handler lets the queue run.
+    std::function<void()> onProcess;
+    void ProcessMessages() override {
+        ++processed;
+        if (onProcess) onProcess();
+    }
     void Sleep(int ms) override { sleeps.push_back(ms); }
 };
 
@@ -461,6 +467,143 @@ TEST_F(WalletPanelTest, BalanceFailuresAndMessages) {
         chains->raising.clear();
         EXPECT_EQ(host.messages, (std::vector<std::string>{"No response received from the network"}));
         EXPECT_TRUE(On("Button3"));
+    }
+}
+
+// The network, the token, the address or the key changes while "Check Balance" lets the
+// queue run between its answer and showing it: the answer is dropped. No balance shows
+// for another network, the send section stays closed and no commission is asked for.
+TEST_F(WalletPanelTest, ABalanceAnswerLandsOnlyWhereItWasAsked) {
+    WriteTokens("TokensERC20.txt", "1#Tether#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\r\n");
+    const std::string otherKey = kKey.substr(0, 60) + "2222";
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"another network", [&] { panel->SelectNetwork(2); }},
+        {"a token", [&] { panel->SelectToken(1); }},
+        {"a typed address", [&] { panel->SetEdit4("0x" + std::string(40, '7'), true); }},
+        {"another key",
+         [&] {
+             host.key = otherKey;
+             panel->UpdatePanel4();
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Open(1);
+        chains->balances["eth_getAccoutBalance"] = 1;
+        const int fees = chains->Count("eth_getFeeEstimates");
+        bool changed = false;
+        pump->onProcess = [&] {
+            if (changed) return;
+            changed = true;
+            r.change();
+        };
+        panel->Button3Click();
+        pump->onProcess = nullptr;
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(S().Label7, "");
+        EXPECT_EQ(panel->Balance(), 0);
+        EXPECT_FALSE(On("Button6"));
+        EXPECT_TRUE(On("Button3"));
+        EXPECT_EQ(chains->Count("eth_getFeeEstimates"), fees);
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+namespace {
+
+// Runs every call in place and notes, for each chain operation, whether it ran as a query
+// (which a close may abandon) or as a plain call (which nothing cuts).
+class TKindRecordingRunner : public IChainCallRunner {
+public:
+    explicit TKindRecordingRunner(TScriptedChains& chains) : chains_(chains) {}
+    std::map<std::string, std::string> kinds;  // operation: "query" or "call"
+    void Run(const std::function<void()>& work) override { Note(work, "call"); }
+    void RunQuery(const std::function<void()>& work) override { Note(work, "query"); }
+
+private:
+    void Note(const std::function<void()>& work, const char* kind) {
+        const size_t before = chains_.calls.size();
+        work();
+        for (size_t i = before; i < chains_.calls.size(); ++i) kinds[chains_.calls[i]] = kind;
+    }
+    TScriptedChains& chains_;
+};
+
+}  // namespace
+
+// Balances, statuses and the commission are queries on every network, so that a close
+// ends them; every step of a transfer (the coin balance a token transfer checks, the
+// Solana blockhash, signing with the explorer's outputs, the send) is a plain call, never
+// cut.
+TEST_F(WalletPanelTest, ReadsAreQueriesAndTransfersAreNot) {
+    auto runner = std::make_shared<TKindRecordingRunner>(*chains);
+    panel = std::make_unique<TWalletPanel>(host, chains, runner);
+    panel->SetTokenFolder(dir.path());
+    WriteTokens("TokensERC20.txt", "1#Tether#USDT#0xdAC17F958D2ee523a2206206994597C13D831ec7\r\n");
+    WriteTokens("TokensBNB.txt", "1#BUSD#BUSD#0xe9e7CEA3DedcA5984780Bafc599bD69ADd087D56\r\n");
+    struct Row {
+        int item;
+        bool token;
+        std::vector<std::string> queries;  // "Check Balance" (with Ethereum's commission), "Check status"
+        std::vector<std::string> calls;    // "Make Transfer"
+        std::string recipient;
+    } rows[] = {
+        {0,
+         false,
+         {"btc_getAccoutBalance", "btc_getTxOutcome"},
+         {"GetSignedBTCTransaction", "btc_sendRawTransaction"},
+         "3Recipient00000000000000000"},
+        {1,
+         false,
+         {"eth_getAccoutBalance", "eth_getFeeEstimates", "eth_getTxOutcome"},
+         {"EvmAmountIsZero", "eth_sendEth"},
+         "0x" + std::string(40, '2')},
+        {1,
+         true,
+         {"eth_balanceOfToken", "eth_getFeeEstimates", "eth_getTxOutcome"},
+         {"EvmAmountIsZero", "eth_getAccoutBalance", "eth_sendTokens"},
+         "0x" + std::string(40, '2')},
+        {2,
+         false,
+         {"GetSolanaBalanceUsingAPISolana", "GetSolanaTxOutcome"},
+         {"GetRecentBlockhash", "SendSolanaTransaction_3"},
+         "Recipient1111111111111111"},
+        {3,
+         false,
+         {"bsc_getAccoutBalance", "bsc_getTxOutcome"},
+         {"EvmAmountIsZero", "bsc_sendBNB"},
+         "0x" + std::string(40, '2')},
+        {3,
+         true,
+         {"bsc_balanceOfToken", "bsc_getTxOutcome"},
+         {"EvmAmountIsZero", "bsc_getAccoutBalance", "bsc_sendTokens"},
+         "0x" + std::string(40, '2')},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.queries.front());
+        Open(r.item);
+        if (r.token) panel->SelectToken(1);
+        for (const char* op : {"btc_getAccoutBalance", "eth_getAccoutBalance", "eth_balanceOfToken",
+                               "GetSolanaBalanceUsingAPISolana", "bsc_getAccoutBalance", "bsc_balanceOfToken"})
+            chains->balances[op] = 10;
+        for (const std::string& op : r.calls) chains->hashes[op] = "0x" + std::string(64, 'c');
+        chains->hashes["SendSolanaTransaction_3"] = "5Sig";
+        runner->kinds.clear();
+        panel->Button3Click();
+        panel->SetEdit8("0x" + std::string(64, 'e'));
+        panel->ButtonCheckStatusClick();
+        for (const std::string& op : r.queries) EXPECT_EQ(runner->kinds[op], "query") << op;
+        runner->kinds.clear();
+        host.messages.clear();
+        panel->SetEdit5(r.recipient);
+        panel->SetEdit6("1");
+        if (r.item == 0) panel->SetEdit7("0.001");
+        panel->Button6Click();
+        ASSERT_EQ(host.messages.back(), "Transaction completed");
+        for (const std::string& op : r.calls) EXPECT_EQ(runner->kinds[op], "call") << op;
     }
 }
 

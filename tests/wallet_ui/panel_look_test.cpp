@@ -347,6 +347,35 @@ TEST_F(PanelLookTest, FocusReturnsAfterAFailedCallsMessageBox) {
     }
 }
 
+// "Make Transfer" is disabled from its first step, which moves the focus on; a transfer
+// refused before any chain call (at once for a zero balance, or after the window was
+// blocked) gives the focus back to the button all the same.
+TEST_F(PanelLookTest, FocusReturnsAfterARefusedTransfer) {
+    auto boxes = std::make_shared<TFocusTakingDialogs>();
+    SetDialogs(boxes);
+    struct Row {
+        const char* name;
+        double balance;
+        QString message;
+    } rows[] = {{"zero balance", 0, "Low balance. Transaction not started."},
+                {"no recipient", 1, "Fill in the address fields and transfer amount. Transaction not started."}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TDIruru& w = Open(0);
+        boxes->below = &w;
+        chains->balances["btc_getAccoutBalance"] = r.balance;
+        w.Button3->click();
+        ASSERT_TRUE(w.Button6->isEnabled());
+        w.Button6->setFocus(Qt::MouseFocusReason);
+        boxes->messages.clear();
+        w.Button6->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes->messages, (std::vector<QString>{r.message}));
+        ASSERT_TRUE(w.Button6->isEnabled());
+        EXPECT_TRUE(w.Button6->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
 // When the user puts the focus elsewhere while the handler still runs (after the message
 // box, before the button is enabled again), the focus stays where the user put it.
 TEST_F(PanelLookTest, FocusTheUserMovedDuringACallStaysThere) {

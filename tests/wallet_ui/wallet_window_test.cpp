@@ -547,11 +547,13 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-// While the timed query waits for the service the user chooses another network or
-// token, types into "Address", pastes into "Transaction ID" or puts another key into the
-// key field. The handler waits for the query with the program shown busy (the control
-// disabled, the indicator turning), then acts on what the user chose: the answer shows
-// the commission and takes nothing back, and the next request is the chosen one's.
+// While the timed query waits for the service the user chooses another network or token
+// with the keyboard, types into "Address", the key field, "Transaction ID" and the
+// transfer fields (one queued key at a time, with pastes and deletions among them). Each
+// key lands in its control at once, in order, and the focus stays where the user put it:
+// nothing waits for the query. Its answer is dropped when the send section changed
+// (network, token, address, key) and shown otherwise; the next request is the chosen
+// one's.
 TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
     TDIruru& w = *DIruru;
     const std::string contract = "0xdAC17F958D2ee523a2206206994597C13D831ec7";
@@ -560,9 +562,11 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         list << "1#Tether#USDT#" << contract << "\r\n";
     }
     const std::string hash = "0x" + std::string(64, 'd');
-    const std::string otherKey(64, '2');
+    const std::string otherKey = kSampleKey.substr(0, 61) + "2BC";
     const std::string otherAddress = "0x" + GetModifyPrivateKey(otherKey, "ETH").substr(0, 40);
-    const std::string typedAddress = "0x" + GetModifyPrivateKey(kSampleKey, "ETH").substr(0, 40) + "7";
+    const std::string walletAddress = "0x" + GetModifyPrivateKey(kSampleKey, "ETH").substr(0, 40);
+    const std::string typedAddress = walletAddress.substr(0, 41) + "7e";
+    const QString answerFee = "0.000600000000000000";
     // The first request the next action makes (the commission may follow a balance).
     size_t callsBefore = 0;
     auto firstCall = [&] { return held->calls.size() > callsBefore ? held->calls[callsBefore] : std::string(); };
@@ -573,13 +577,14 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
     struct Row {
         const char* name;
         QWidget* control;
-        std::function<void()> act;       // the user's input, while the query waits
-        std::function<QString()> shown;  // what the control shows of it
+        std::function<void()> act;       // the user's keys, queued while the query waits
+        std::function<QString()> shown;  // what the control shows of them
         QString expected;
+        bool sectionChanged;         // the answer is then dropped
         std::function<void()> next;  // the next request, and what it asked
     } rows[] = {
-        {"network", w.ComboBox1, [&] { QTest::keyClick(w.ComboBox1, Qt::Key_Down); },
-         [&] { return w.ComboBox1->currentText(); }, "Solana (SPL)",
+        {"network", w.ComboBox1, [&] { QueueKey(w.ComboBox1, Qt::Key_Down); },
+         [&] { return w.ComboBox1->currentText(); }, "Solana (SPL)", true,
          [&] {
              EXPECT_EQ(w.Label14->text(), "SOL");
              EXPECT_TRUE(w.Edit4->text().startsWith("Sol32Address"));
@@ -588,8 +593,8 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
              EXPECT_EQ(firstCall(), "GetSolanaBalanceUsingAPISolana");
              EXPECT_EQ(w.Label7->text(), "Amount:    0.250000000000000000");
          }},
-        {"token", w.ComboBoxTokens, [&] { QTest::keyClick(w.ComboBoxTokens, Qt::Key_Down); },
-         [&] { return w.ComboBoxTokens->currentText(); }, "Tether (USDT)",
+        {"token", w.ComboBoxTokens, [&] { QueueKey(w.ComboBoxTokens, Qt::Key_Down); },
+         [&] { return w.ComboBoxTokens->currentText(); }, "Tether (USDT)", true,
          [&] {
              EXPECT_EQ(w.Label14->text(), "USDT");
              held->balances["eth_balanceOfToken"] = 3;
@@ -597,8 +602,12 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
              EXPECT_EQ(firstCall(), "eth_balanceOfToken");
              EXPECT_EQ(held->lastContract, contract);
          }},
-        {"address", w.Edit4, [&] { QTest::keyClick(w.Edit4, Qt::Key_7); }, [&] { return w.Edit4->text(); },
-         QString::fromStdString(typedAddress),
+        {"address", w.Edit4,
+         [&] {
+             QueueKey(w.Edit4, Qt::Key_Backspace);
+             QueueText(w.Edit4, "7e");
+         },
+         [&] { return w.Edit4->text(); }, QString::fromStdString(typedAddress), true,
          [&] {
              EXPECT_FALSE(w.Button2->isHidden());
              EXPECT_TRUE(w.Label7->text().isEmpty());
@@ -606,8 +615,25 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
              EXPECT_EQ(firstCall(), "eth_getAccoutBalance");
              EXPECT_EQ(held->lastAddress, typedAddress);
          }},
-        {"transaction id", w.Edit8, [&] { QTest::keyClick(w.Edit8, Qt::Key_V, Qt::ControlModifier); },
-         [&] { return w.Edit8->text(); }, QString::fromStdString(hash),
+        {"key", w.ButtonedEditPrivateKey,
+         [&] {
+             for (int i = 0; i < 3; ++i) QueueKey(w.ButtonedEditPrivateKey, Qt::Key_Backspace);
+             QueueText(w.ButtonedEditPrivateKey, "2bc");  // typed letters are upper-cased
+         },
+         [&] { return w.ButtonedEditPrivateKey->text(); }, QString::fromStdString(otherKey), true,
+         [&] {
+             EXPECT_EQ(w.Edit4->text().toStdString(), otherAddress);
+             clickCheckBalance();
+             EXPECT_EQ(firstCall(), "eth_getAccoutBalance");
+             EXPECT_EQ(held->lastAddress, otherAddress);
+         }},
+        {"transaction id", w.Edit8,
+         [&] {
+             QueueText(w.Edit8, "0x" + QString(63, 'd') + "x");
+             QueueKey(w.Edit8, Qt::Key_Backspace);
+             QueueKey(w.Edit8, Qt::Key_V, QString(), Qt::ControlModifier);  // the clipboard holds "d"
+         },
+         [&] { return w.Edit8->text(); }, QString::fromStdString(hash), false,
          [&] {
              held->statuses["eth_getTxOutcome"] = TTxStatus::NotIncluded;
              callsBefore = held->calls.size();
@@ -616,18 +642,14 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
              EXPECT_EQ(held->lastHash, hash);
              EXPECT_EQ(w.StaticTextStatus->text(), "Not confirmed yet");
          }},
-        {"key", w.ButtonedEditPrivateKey,
+        {"recipient", w.Edit5, [&] { QueueText(w.Edit5, "0x35 35"); }, [&] { return w.Edit5->text(); }, "0x3535", false,
+         [&] { EXPECT_EQ(w.Wallet().State().Edit5, "0x3535"); }},
+        {"amount", w.Edit6,
          [&] {
-             QTest::keyClick(w.ButtonedEditPrivateKey, Qt::Key_A, Qt::ControlModifier);
-             QTest::keyClick(w.ButtonedEditPrivateKey, Qt::Key_V, Qt::ControlModifier);
+             QueueText(w.Edit6, "0.255");
+             QueueKey(w.Edit6, Qt::Key_Backspace);
          },
-         [&] { return w.ButtonedEditPrivateKey->text(); }, QString::fromStdString(otherKey),
-         [&] {
-             EXPECT_EQ(w.Edit4->text().toStdString(), otherAddress);
-             clickCheckBalance();
-             EXPECT_EQ(firstCall(), "eth_getAccoutBalance");
-             EXPECT_EQ(held->lastAddress, otherAddress);
-         }},
+         [&] { return w.Edit6->text(); }, "0.25", false, [&] { EXPECT_EQ(w.Wallet().State().Edit6, "0.25"); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -639,43 +661,42 @@ TEST_F(TimedFeeRefreshTest, WhatTheUserDoesDuringTheQueryStands) {
         w.Button3->click();
         ASSERT_TRUE(w.TimerGetFee->isActive());
         ASSERT_EQ(w.Edit7->text(), "0.000360000000000000");
-        QGuiApplication::clipboard()->setText(QString::fromStdString(r.name == std::string("key") ? otherKey : hash));
+        QGuiApplication::clipboard()->setText("d");
         r.control->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(r.control)) edit->end(false);
 
-        // What the control shows when the answer's commission appears, and when the wait
-        // ends (the control enabled again, before the handler acts).
-        QString shownAtAnswer, shownAtWaitsEnd;
-        QMetaObject::Connection probe = QObject::connect(w.Edit7, &QLineEdit::textChanged, [&](const QString& fee) {
-            if (fee == "0.000600000000000000") shownAtAnswer = r.shown();
-        });
-        TEventProbe enabledAgain(r.control, QEvent::EnabledChange, [&] {
-            if (r.control->isEnabled() && shownAtWaitsEnd.isNull()) shownAtWaitsEnd = r.shown();
-        });
-        bool busyShown = false;
+        // A handler that waits for the query (the fault) is let go on, so that the test
+        // ends; the keys queued behind it are then lost.
+        bool waited = false;
         QTimer releaser;
         releaser.setInterval(5);
         QObject::connect(&releaser, &QTimer::timeout, [&] {
             if (!BackgroundCallRunning() || w.Wallet().Busy()) return;
-            busyShown = !r.control->isEnabled() && w.ActivityIndicator2->Animate();
+            waited = true;
             held->release->Open();
         });
         TickHeld();
+        bool refreshStillOut = false;
         ASSERT_TRUE(WhenFeeHeld(*held, [&] {
             releaser.start();
             r.act();
+            QCoreApplication::processEvents();  // the queued keys, one event each
+            refreshStillOut = w.Wallet().FeeRefreshRunning();
         }));
         releaser.stop();
+        EXPECT_FALSE(waited) << "a handler waited for the query";
+        EXPECT_TRUE(refreshStillOut);
+        EXPECT_EQ(r.shown(), r.expected);
+        EXPECT_TRUE(r.control->isEnabled());
+        EXPECT_TRUE(r.control->hasFocus());
+        held->release->Open();
         ASSERT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
         // The timer's next turn, however soon a slow machine brings it, must not put a
         // query of its own before the next request.
         w.TimerGetFee->stop();
-        QObject::disconnect(probe);
-        EXPECT_TRUE(busyShown) << "the handler waited without the control disabled and the indicator turning";
-        EXPECT_EQ(shownAtAnswer, r.expected) << "the answer undid the user's input";
-        EXPECT_EQ(shownAtWaitsEnd, r.expected) << "the answer undid the user's input";
-        EXPECT_EQ(r.shown(), r.expected);
-        EXPECT_TRUE(r.control->isEnabled());
+        EXPECT_EQ(r.shown(), r.expected) << "the answer undid the user's input";
+        if (r.sectionChanged) EXPECT_NE(w.Edit7->text(), answerFee) << "an answer for a section left was shown";
+        else EXPECT_EQ(w.Edit7->text(), answerFee);
         EXPECT_TRUE(r.control->hasFocus());
         r.next();
         EXPECT_FALSE(held->overlapped);
@@ -738,7 +759,9 @@ public:
 }  // namespace
 
 // A close stops the main window's timers (the rate bar ends at its last step) and no chain
-// call starts afterwards, not even from a tick that was already due.
+// call starts afterwards, not even from a tick that was already due. The close marks the
+// window closed first: a click that the rate bar's last step lets run (were it not
+// dropped) starts no query either.
 TEST_F(WalletWindowTest, ClosingStopsTheTimersAndStartsNoChainCall) {
     TDIruru& w = *DIruru;
     w.show();
@@ -750,7 +773,14 @@ TEST_F(WalletWindowTest, ClosingStopsTheTimersAndStartsNoChainCall) {
     ASSERT_TRUE(w.TimerGetFee->isActive());
     ASSERT_TRUE(w.RateAnimationRunning());
     const size_t calls = chains->calls.size();
+    int clicks = 0;
+    pump->onProcess = [&] {
+        ++clicks;
+        w.Button3->click();
+    };
     CloseAsTheUser(w);
+    pump->onProcess = nullptr;
+    EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.TimerGetFee->isActive());
     EXPECT_FALSE(w.RateAnimationRunning());
@@ -762,7 +792,9 @@ TEST_F(WalletWindowTest, ClosingStopsTheTimersAndStartsNoChainCall) {
 }
 
 // A transfer in flight keeps the window: a close asked for meanwhile is refused, the
-// send is not cut, and its result is shown.
+// send is not cut, and its result is shown. That holds from the transfer's first step:
+// also when the close comes while blocking the window lets the queue run, before the
+// window is disabled.
 TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
     auto sendHeld = std::make_shared<THeldSendChains>();
     UseChains(sendHeld);
@@ -784,7 +816,17 @@ TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
         sendHeld->release.Open();
     });
     closer.start();
+    bool closedWhileBlocking = false, stayedWhileBlocking = false;
+    pump->onProcess = [&] {
+        if (closedWhileBlocking || !w.ActivityIndicator2->Animate() || !w.isEnabled()) return;
+        closedWhileBlocking = true;
+        CloseAsTheUser(w);
+        stayedWhileBlocking = w.isVisible();
+    };
     w.Button6->click();
+    pump->onProcess = nullptr;
+    EXPECT_TRUE(closedWhileBlocking);
+    EXPECT_TRUE(stayedWhileBlocking) << "the window closed as the transfer blocked it";
     EXPECT_TRUE(stayed) << "the window closed during a transfer";
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
@@ -848,4 +890,96 @@ TEST_F(WalletWindowTest, TheActivityIndicatorCoversNoControl) {
     EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
     check(24);
     w.close();
+}
+
+// "Make Transfer" pressed twice: the second click waits in the queue (the window was busy,
+// say with a "Copy" hint) and comes while the first one's handler blocks the window and
+// lets the queue run. Clicks queued during each of that handler's queue runs ("Make
+// Transfer", "Check Balance") are not carried out inside it either, nor after it: one
+// press, one transfer. The button shows disabled from the handler's first step.
+TEST_F(WalletWindowTest, OnePressOfMakeTransferIsOneTransfer) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    chains->balances["btc_getAccoutBalance"] = 1;
+    w.Button3->click();
+    ASSERT_TRUE(w.Button6->isEnabled());
+    TypeBitcoinTransfer(w);
+    chains->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    const int balances = chains->Count("btc_getAccoutBalance");
+    std::vector<bool> button6Enabled;
+    pump->onProcess = [&] {
+        button6Enabled.push_back(w.Button6->isEnabled());
+        QueueClick(w.Button6);
+        QueueClick(w.Button3);
+    };
+    QueueClick(w.Button6);
+    QueueClick(w.Button6);
+    QCoreApplication::processEvents();
+    pump->onProcess = nullptr;
+    QCoreApplication::processEvents();  // nothing is left for later either
+    EXPECT_EQ(chains->Count("btc_sendRawTransaction"), 1);
+    EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
+    EXPECT_EQ(chains->Count("btc_getAccoutBalance"), balances) << "a click ran inside the transfer";
+    // Blocking's queue run, then the four of the result.
+    ASSERT_EQ(button6Enabled.size(), 5u);
+    EXPECT_FALSE(button6Enabled[0]) << "the button was enabled while blocking let the queue run";
+    EXPECT_TRUE(w.Button6->isEnabled());
+    EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
+    w.close();
+}
+
+// "Check Balance" and "Check status" let the queue run between their pauses: a second
+// press and a click on the other button, queued before or during those runs, are not
+// carried out inside the handler, nor after it: one query each.
+TEST_F(WalletWindowTest, ClicksQueuedDuringThePausesOfAQueryAreDropped) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    chains->balances["btc_getAccoutBalance"] = 1;
+    chains->statuses["btc_getTxOutcome"] = TTxStatus::Succeeded;
+    w.Edit8->setText(QString(64, 'a'));
+    emit w.Edit8->textEdited(w.Edit8->text());
+    struct Row {
+        const char* name;
+        QPushButton* pressed;
+        const char* query;
+    } rows[] = {{"Check Balance", w.Button3, "btc_getAccoutBalance"},
+                {"Check status", w.ButtonCheckStatus, "btc_getTxOutcome"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int balances = chains->Count("btc_getAccoutBalance");
+        const int statuses = chains->Count("btc_getTxOutcome");
+        int turns = 0;
+        pump->onProcess = [&] {
+            ++turns;
+            QueueClick(w.Button3);
+            QueueClick(w.ButtonCheckStatus);
+        };
+        QueueClick(r.pressed);
+        QueueClick(r.pressed);
+        QCoreApplication::processEvents();
+        pump->onProcess = nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(turns, 4);
+        EXPECT_EQ(chains->Count("btc_getAccoutBalance") - balances, r.pressed == w.Button3 ? 1 : 0);
+        EXPECT_EQ(chains->Count("btc_getTxOutcome") - statuses, r.pressed == w.Button3 ? 0 : 1);
+        EXPECT_TRUE(r.pressed->isEnabled());
+    }
+    EXPECT_EQ(w.Label7->text(), "Amount:    1.000000000000000000");
+    EXPECT_EQ(w.StaticTextStatus->text(), "Successful");
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A "Copy" hint lets the queue run once and then holds the window: a second click on
+// "Copy" that waits in the queue is not carried out inside the first one's hint.
+TEST_F(WalletWindowTest, ASecondCopyClickDoesNotRunInsideTheFirstOnesHint) {
+    TDIruru& w = *DIruru;
+    PutKey();
+    const int processed = pump->processed;
+    const size_t sleeps = pump->sleeps.size();
+    QueueClick(w.ButtonCopyAddress);
+    QueueClick(w.ButtonCopyAddress);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pump->processed - processed, 1);
+    EXPECT_EQ(pump->sleeps.size() - sleeps, 1u);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), w.Edit4->text());
 }
