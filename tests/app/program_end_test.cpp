@@ -34,7 +34,7 @@ bool HoldsLock(pid_t pid, const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return false;
     std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino);
+    const std::string inode = std::string(":").append(std::to_string(info.st_ino));
     for (std::string line; std::getline(locks, line);) {
         // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
         std::istringstream fields(line);
