@@ -11,6 +11,10 @@
 //
 //   zd_gtest(<area>_tests ...)
 //   target_sources(<area>_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/HeldLookup.cpp)
+//   target_link_libraries(<area>_tests PRIVATE ${CMAKE_DL_LIBS})
+//
+// A proxy named by the environment (http_proxy, ...) would be looked up in place of the
+// held name: a test sets no_proxy to kDomain (ScopedEnv) while its requests run.
 //
 //   const std::string name = HeldLookup::NewName("slow");    // "slow-1.held.test"
 //   std::thread work([&] { client.Get("http://" + name + ":8080/"); });
