@@ -42,8 +42,9 @@ void GlobalInitOnce() {
 // The abandon flag of the calling thread's work, if any (ScopedRequestAbandon).
 thread_local const RequestAbandon* t_abandon = nullptr;
 
-// libcurl's progress callback, called about once a second while a request waits and more
-// often while data flows: a set flag ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+// libcurl's progress callback, called at least about once a second while a request waits
+// (for its name lookup, its connection, its TLS handshake or its answer) and more often
+// while data flows: a set flag ends the transfer (CURLE_ABORTED_BY_CALLBACK).
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const RequestAbandon*>(user)->IsSet() ? 1 : 0;
 }
@@ -152,6 +153,8 @@ HttpResponse HttpClient::Post(const std::string& url, const std::string& body, c
 HttpResponse HttpClient::Perform(const std::string& url, const std::string* postBody, const HttpHeaders& headers,
                                  size_t maxBodyBytes) {
     const RequestAbandon* abandon = t_abandon;
+    // Checked before anything goes out: the request of abandoned work asks no name server
+    // and opens no connection.
     if (abandon && abandon->IsSet()) throw HttpAbandonedError("HTTP request abandoned");
     CURL* curl = curl_easy_init();
     if (!curl) throw HttpError("HTTP client could not be created");
@@ -172,6 +175,13 @@ HttpResponse HttpClient::Perform(const std::string& url, const std::string* post
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The host name is looked up on a resolver thread of libcurl's. A request that ends
+    // while the lookup still waits for a silent name server (cut by its abandon flag, or
+    // at its time-out) would otherwise wait for that thread, which only the system
+    // resolver's own time-outs end (many seconds); with this set, libcurl leaves the
+    // thread to finish alone and free what it holds. Set for every request, not only the
+    // abandonable ones: without it a time-out during such a lookup would come late too.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());  // a "User-Agent" header overrides it
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -5,16 +5,17 @@
 //   Tests talk plain http:// to servers on 127.0.0.1.
 // - Connect and total time-outs come from the settings "http_connect_timeout_ms"
 //   (default 10000) and "http_timeout_ms" (default 30000), read when the client is
-//   made; a caller may change them afterwards. The User-Agent is the setting
-//   "http_user_agent" (default "ZaviruDuza/1.0").
+//   made; a caller may change them afterwards. They hold while the host name is looked
+//   up too: a request does not wait past them for a name server that does not answer.
+// - The User-Agent is the setting "http_user_agent" (default "ZaviruDuza/1.0").
 // - Every answer that arrives is returned with its status code, headers and body,
 //   whatever the status; transport failures (no connection, time-out, TLS failure,
 //   connection dropped mid-answer, body above the size cap, an abandoned request) raise
 //   zd::HttpError.
 // - URLs and header values are never logged or put into error messages: they may carry
 //   API keys.
-// - A piece of work may be abandoned (its window closed) while its requests wait for an
-//   answer: see RequestAbandon below.
+// - A piece of work may be abandoned (its window closed) while its requests wait: see
+//   RequestAbandon below.
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -62,9 +63,11 @@ public:
 
 // A flag that abandons the requests of one piece of work. The work runs on a thread of its
 // own with the flag installed (ScopedRequestAbandon); any thread may set it. From then on
-// every request that thread makes raises HttpAbandonedError: one waiting for its answer
-// is cut (libcurl asks at least about once a second while it waits, so within about a
-// second), and a later one is refused before it connects. Work that must not be cut (a
+// every request that thread makes raises HttpAbandonedError: one under way returns within
+// about a second, whether it waits for its host-name lookup, its connection, its TLS
+// handshake or its answer (libcurl asks at least about once a second while it waits, and
+// the request never waits for a lookup that it gave up); a later one is refused before
+// it starts, so it looks up no name and opens no connection. Work that must not be cut (a
 // transaction being sent) runs without a flag.
 class RequestAbandon {
 public:

@@ -1,14 +1,29 @@
 // The libcurl client against a local fake server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/HeldLookup.h"
 #include "tests/support/TempDir.h"
 
 using zd::HttpClient;
@@ -275,44 +290,260 @@ TEST(HttpClient, RequestTextMethodsStatusesAndFailures) {
     EXPECT_EQ(answer, "");
 }
 
-// A request waiting for its answer is cut when its work's abandon flag is set from another
-// thread, a later one of that work is refused before it connects, and requests without
-// the flag (another thread, or after the scope) are untouched.
-TEST(HttpClient, AbandonedRequestsAreCutAndLaterOnesRefused) {
+// ---- abandoned work ----
+
+namespace {
+
+constexpr int kFaultBoundMs = 60000;  // a bound that only a fault reaches
+
+// Until ready() holds, at most the fault bound; true when it held.
+bool WaitUntil(const std::function<bool()>& ready) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFaultBoundMs);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > bound) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Lookups of the held names still waiting when a test ends go on to 127.0.0.1.
+struct ReleaseHeldLookups {
+    ~ReleaseHeldLookups() { HeldLookup::ReleaseAll(); }
+};
+
+int PortOf(int fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    return ntohs(address.sin_port);
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A socket listening on 127.0.0.1 at a free port, with room for backlog connections
+// that wait to be accepted (the kernel keeps one more than backlog).
+int ListenOnLoopback(int backlog) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd, backlog) == 0)
+        return fd;
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("no listening socket on 127.0.0.1");
+}
+
+// A port whose connections are never made: connections never accepted fill the listening
+// socket's accept queue (one place; the spare ones cover a kernel that keeps a few more),
+// so the kernel drops every further SYN and a client waits, sending its SYN again now and
+// then.
+class FullBacklog {
+public:
+    FullBacklog() : listener_(ListenOnLoopback(0)), port_(PortOf(listener_)) {
+        for (int i = 0; i < 3; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in address = Loopback(port_);
+            if (fd < 0) throw std::runtime_error("no socket");
+            fillers_.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != EINPROGRESS)
+                throw std::runtime_error("connect failed");
+            fillerPorts_.insert(PortOf(fd));
+            if (i == 0) {
+                // The first is in the accept queue (the listener is readable): the queue is full.
+                pollfd queued{listener_, POLLIN, 0};
+                if (poll(&queued, 1, kFaultBoundMs) != 1) throw std::runtime_error("the accept queue stayed empty");
+            }
+        }
+    }
+    ~FullBacklog() {
+        for (int fd : fillers_) close(fd);
+        close(listener_);
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    int Port() const { return port_; }
+    // A socket other than the fillers waits for the answer to its SYN to the port (state
+    // 02, SYN_SENT, in the kernel's table of IPv4 TCP sockets).
+    bool SomeoneConnecting() const {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);  // the column names
+        auto portOf = [](const std::string& address) {
+            return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+        };
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "02" && portOf(remote) == port_ && !fillerPorts_.count(portOf(local))) return true;
+        }
+        return false;
+    }
+
+private:
+    int listener_;
+    int port_;
+    std::vector<int> fillers_;
+    std::set<int> fillerPorts_;
+};
+
+// A TCP server on 127.0.0.1 that takes one connection, reads what the client sends (a
+// TLS client's first handshake message) and never answers; it lets go when the client
+// closes the connection or the server is destroyed.
+class SilentServer {
+public:
+    SilentServer() : listener_(ListenOnLoopback(1)), port_(PortOf(listener_)) {
+        if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~SilentServer() {
+        close(stop_[1]);  // wakes the server
+        thread_.join();
+        close(stop_[0]);
+        close(listener_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int Port() const { return port_; }
+    bool HeardFromClient() const { return heard_; }
+
+private:
+    // Until fd is readable (true) or the server is destroyed (false).
+    bool Readable(int fd) {
+        pollfd waits[] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        return poll(waits, 2, -1) > 0 && waits[1].revents == 0;
+    }
+    void Serve() {
+        if (!Readable(listener_)) return;
+        int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        char buffer[4096];
+        while (Readable(fd) && recv(fd, buffer, sizeof(buffer), 0) > 0) heard_ = true;
+        close(fd);
+    }
+
+    int listener_;
+    int port_;
+    int stop_[2];
+    std::atomic<bool> heard_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A piece of work abandoned while its request waits is cut whatever the request waits
+// for: a name server that does not answer, a connection never accepted, a TLS handshake
+// never answered, an answer held back. The client's own time-outs (60 s) and the held
+// lookup's release are bounds that only a fault reaches: a request the cut missed ends
+// "timed out", or only once its lookup ended.
+TEST(HttpClient, AbandonedRequestsAreCutWhateverTheyWaitFor) {
+    ReleaseHeldLookups release;
+    ScopedEnv noProxy("no_proxy", HeldLookup::kDomain);  // the held name itself is looked up
+    FakeHttpServer server;
+    server.On("GET", "/held", server.Held(FakeHttpServer::Body("late")));
+    FullBacklog backlog;
+    SilentServer silent;
+    const std::string heldName = HeldLookup::NewName("cut");
+    struct Stage {
+        const char* what;
+        std::string url;
+        std::function<bool()> waiting;  // the request waits there
+    } stages[] = {
+        {"name lookup", "http://" + heldName + ":" + std::to_string(server.Port()) + "/held",
+         [&] { return HeldLookup::Held(heldName) == 1; }},
+        {"connection", "http://127.0.0.1:" + std::to_string(backlog.Port()) + "/",
+         [&] { return backlog.SomeoneConnecting(); }},
+        {"TLS handshake", "https://127.0.0.1:" + std::to_string(silent.Port()) + "/",
+         [&] { return silent.HeardFromClient(); }},
+        {"answer", server.BaseUrl() + "/held", [&] { return server.RequestCount() == 1; }},
+    };
+    HttpClient client;
+    client.SetConnectTimeoutMs(kFaultBoundMs);
+    client.SetTimeoutMs(kFaultBoundMs);
+    for (const auto& stage : stages) {
+        auto abandon = std::make_shared<zd::RequestAbandon>();
+        std::string outcome = "no error";
+        std::thread work([&] {
+            zd::ScopedRequestAbandon scope(abandon);
+            try {
+                client.Get(stage.url);
+            } catch (const HttpError& error) {
+                outcome = error.what();
+            }
+        });
+        EXPECT_TRUE(WaitUntil(stage.waiting)) << stage.what << ": the request never got there";
+        abandon->Set();
+        work.join();
+        EXPECT_EQ(outcome, "HTTP request abandoned") << stage.what;
+    }
+    EXPECT_EQ(HeldLookup::Ended(heldName), 0u) << "the cut request waited for its name lookup to end";
+}
+
+// A request that runs into its time-out while its name lookup is held returns then, not
+// when the lookup ends: no flag is needed for that.
+TEST(HttpClient, TimeOutDoesNotWaitForTheNameLookup) {
+    ReleaseHeldLookups release;
+    ScopedEnv noProxy("no_proxy", HeldLookup::kDomain);
+    HttpClient client;
+    client.SetTimeoutMs(150);
+    const std::string name = HeldLookup::NewName("timeout");
+    try {
+        client.Get("http://" + name + ":1/");
+        ADD_FAILURE() << "no error";
+    } catch (const HttpError& error) {
+        EXPECT_STREQ(error.what(), "HTTP request timed out");
+    }
+    EXPECT_EQ(HeldLookup::Ended(name), 0u) << "the request waited for its name lookup to end";
+}
+
+// Once the flag is set, the work's next request is refused before it starts: no name is
+// looked up, no connection made. Requests without the flag (another thread, or the same
+// thread after the scope) are untouched.
+TEST(HttpClient, RequestsOfAbandonedWorkAreRefusedBeforeTheyStart) {
+    ReleaseHeldLookups release;
+    ScopedEnv noProxy("no_proxy", HeldLookup::kDomain);
     FakeHttpServer server;
     std::atomic<int> arrived{0};
-    server.On("GET", "/held", server.Held(FakeHttpServer::Body("late")));
     server.On("GET", "/seen", [&](const httplib::Request&, httplib::Response& res) {
         ++arrived;
         res.set_content("ok", "text/plain");
     });
-    zd::Settings::Instance().Set(zd::kHttpTimeoutKey, "600000");  // only the cut ends the wait
+    const std::string name = HeldLookup::NewName("refused");
     HttpClient client;
-    zd::Settings::Instance().Remove(zd::kHttpTimeoutKey);
     auto abandon = std::make_shared<zd::RequestAbandon>();
-    std::string cut, refused;
+    abandon->Set();
+    std::string byName, byAddress, afterScope;
     std::thread work([&] {
-        zd::ScopedRequestAbandon scope(abandon);
-        try {
-            client.Get(server.BaseUrl() + "/held");
-        } catch (const zd::HttpAbandonedError& error) {
-            cut = error.what();
+        {
+            zd::ScopedRequestAbandon scope(abandon);
+            try {
+                client.Get("http://" + name + ":" + std::to_string(server.Port()) + "/seen");
+            } catch (const zd::HttpAbandonedError& error) {
+                byName = error.what();
+            }
+            try {
+                client.Get(server.BaseUrl() + "/seen");
+            } catch (const zd::HttpAbandonedError& error) {
+                byAddress = error.what();
+            }
         }
         try {
-            client.Get(server.BaseUrl() + "/seen");
-        } catch (const zd::HttpAbandonedError& error) {
-            refused = error.what();
+            afterScope = client.Get(server.BaseUrl() + "/seen").body;
+        } catch (const HttpError& error) {
+            afterScope = error.what();
         }
     });
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a fault's bound
-    while (server.RequestCount() == 0 && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(server.RequestCount(), 1u) << "the held request never arrived";
-    abandon->Set();
-    work.join();  // returns while the held answer is still held
-    EXPECT_EQ(cut, "HTTP request abandoned");
-    EXPECT_EQ(refused, "HTTP request abandoned");
-    EXPECT_EQ(arrived, 0);
+    work.join();
+    EXPECT_EQ(byName, "HTTP request abandoned");
+    EXPECT_EQ(HeldLookup::Asked(name), 0u) << "the refused request looked its name up";
+    EXPECT_EQ(byAddress, "HTTP request abandoned");
+    EXPECT_EQ(afterScope, "ok");
     EXPECT_EQ(client.Get(server.BaseUrl() + "/seen").body, "ok");  // no flag on this thread
-    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(arrived, 2);
 }
