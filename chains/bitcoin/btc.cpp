@@ -143,8 +143,9 @@ TTxStatus TBtcExplorer::btc_getTxOutcome(const std::string& txHash) {
     const zd::Json* named = zd::JsonFind(*json, "hash");
     if (named != nullptr && !NamesTransaction(*named, txHash)) return TTxStatus::NoAnswer;
     const zd::Json* blockHash = zd::JsonFind(*json, "block_hash");
-    // A block hash is 64 hex digits: a longer text or other characters are not one.
-    if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 1, 64))
+    // A block hash is exactly 64 hex digits: a shorter or longer text, or other
+    // characters, are not one.
+    if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 64, 64))
         return TTxStatus::Succeeded;
     // No block yet, only for a record that names this very transaction; a block hash of
     // any other form is no answer.

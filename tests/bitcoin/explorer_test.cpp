@@ -72,7 +72,7 @@ TEST_F(BtcExplorerTest, BalanceFailuresGiveMinusOne) {
 
 TEST_F(BtcExplorerTest, TransactionStatus) {
     server.On("GET", "/v1/btc/main/txs/" + kHash,
-              Json(R"({"block_hash":"0000000000000000000abc","hash":")" + kHash + R"("})"));
+              Json(R"({"block_hash":")" + std::string(60, '0') + R"(0abc","hash":")" + kHash + R"("})"));
     EXPECT_TRUE(explorer.btc_isTxSuccess(kHash));
     auto params = server.Requests().back().params;
     EXPECT_EQ(params, (std::map<std::string, std::string>{{"token", kToken}, {"instart", "999"}, {"outstart", "999"}}));
@@ -81,7 +81,7 @@ TEST_F(BtcExplorerTest, TransactionStatus) {
         server.On("GET", ".*", Json(body));
         EXPECT_FALSE(explorer.btc_isTxSuccess(kHash)) << body;
     }
-    server.On("GET", ".*", Json(R"({"block_hash":"00ab"})", 500));
+    server.On("GET", ".*", Json(R"({"block_hash":")" + std::string(64, '0') + R"("})", 500));
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
 }
 
@@ -93,7 +93,12 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
     std::string upper = kHash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string other = std::string(63, 'e') + "0";
-    const std::string inBlock = R"(,"block_hash":"0000000000000000000abc"})";
+    const std::string block = std::string(60, '0') + "0abc";
+    const std::string inBlock = R"(,"block_hash":")" + block + "\"}";
+    // A record of kHash whose "block_hash" is text.
+    auto blockHash = [&](const std::string& text) {
+        return R"({"hash":")" + kHash + R"(","block_hash":")" + text + "\"}";
+    };
     const struct {
         int status;
         std::string body;
@@ -101,7 +106,8 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
     } cases[] = {
         {200, R"({"hash":")" + kHash + "\"" + inBlock, TTxStatus::Succeeded},
         {200, R"({"hash":")" + upper + "\"" + inBlock, TTxStatus::Succeeded},
-        {200, R"({"block_hash":"00ab"})", TTxStatus::Succeeded},  // names no transaction
+        {200, R"({"block_hash":")" + block + "\"}", TTxStatus::Succeeded},  // names no transaction
+        {200, blockHash(std::string(60, 'F') + "0abc"), TTxStatus::Succeeded},
         {200, R"({"hash":")" + kHash + R"(","block_height":-1,"confirmations":0})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + upper + R"(","block_hash":null})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + kHash + R"(","block_hash":""})", TTxStatus::NotIncluded},
@@ -118,9 +124,14 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         // The explorer's error beside a record.
         {200, R"({"error":"Limits reached.","hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
         {200, R"({"error":"Limits reached.","hash":")" + kHash + "\"" + inBlock, TTxStatus::NoAnswer},
-        // A block hash of another form or kind.
-        {200, R"({"hash":")" + kHash + R"(","block_hash":")" + std::string(65, '0') + R"("})", TTxStatus::NoAnswer},
-        {200, R"({"hash":")" + kHash + R"(","block_hash":"00zz"})", TTxStatus::NoAnswer},
+        // A block hash of another form or kind: exactly 64 hex digits are one.
+        {200, blockHash(std::string(65, '0')), TTxStatus::NoAnswer},
+        {200, blockHash(block.substr(1)), TTxStatus::NoAnswer},
+        {200, blockHash("abc"), TTxStatus::NoAnswer},
+        {200, blockHash(block.substr(1) + "z"), TTxStatus::NoAnswer},
+        {200, blockHash(" " + block.substr(1)), TTxStatus::NoAnswer},
+        {200, blockHash("00zz"), TTxStatus::NoAnswer},
+        {200, R"({"block_hash":"00ab"})", TTxStatus::NoAnswer},
         {200, R"({"hash":")" + kHash + R"(","block_hash":5})", TTxStatus::NoAnswer},
         // Error statuses other than the explorer's "not found".
         {404, "<html>not found</html>", TTxStatus::NoAnswer},
@@ -412,7 +423,7 @@ TEST_F(BtcExplorerTest, PushWithoutAnAnswerKeepsTheTxid) {
     const std::string txid = btc_test::BitcoinlibTxId(btc_test::kBip143SignedTx);
     ASSERT_EQ(txid.size(), 64u);
     server.On("POST", "/v1/btc/main/txs/push", Json(R"({"tx":{"hash":")" + txid + R"("}})", 201));
-    server.On("GET", "/v1/btc/main/txs/.*", Json(R"({"block_hash":"00ab"})"));
+    server.On("GET", "/v1/btc/main/txs/.*", Json(R"({"block_hash":")" + std::string(64, '0') + R"("})"));
     DroppingProxy proxy(server.BaseUrl(), [](const DroppingProxy::Request& request) {
         return request.target.rfind("/v1/btc/main/txs/push", 0) == 0;
     });

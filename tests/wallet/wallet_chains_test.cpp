@@ -442,6 +442,15 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
              btc.Server().On("GET", btcTxs, json(R"({"error":"Transaction )" + btcOther + R"( not found."})", 404));
          },
          NoAnswer},
+        {0, "block hash of 3 hex digits",
+         [&] { btc.Server().On("GET", btcTxs, json(R"({"hash":")" + btcHash + R"(","block_hash":"abc"})")); },
+         NoAnswer},
+        {0, "block hash of 63 hex digits",
+         [&] {
+             btc.Server().On("GET", btcTxs,
+                             json(R"({"hash":")" + btcHash + R"(","block_hash":")" + std::string(63, '0') + R"("})"));
+         },
+         NoAnswer},
 
         {1, "receipt 0x1", [&] { eth.ReceiptStatus = "0x1"; }, Success},
         {1, "receipt 0x0", [&] { eth.ReceiptStatus = "0x0"; }, Failure},
