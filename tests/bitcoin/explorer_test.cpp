@@ -86,15 +86,17 @@ TEST_F(BtcExplorerTest, TransactionStatus) {
 }
 
 // Only the record of this transaction without a block hash, or the explorer's "not found"
-// for this hash, says "not included"; an answer that does not say or contradicts itself
-// (another record, a block hash of another form, an error beside a record, another 404)
-// is no answer, never "not included" nor "successful".
+// for this hash alone, says "not included"; an answer that does not say or contradicts
+// itself (another record, a block hash of another form, an error beside a record, another
+// 404, the "not found" beside a record) is no answer, never "not included" nor
+// "successful".
 TEST_F(BtcExplorerTest, TransactionOutcome) {
     std::string upper = kHash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string other = std::string(63, 'e') + "0";
     const std::string block = std::string(60, '0') + "0abc";
     const std::string inBlock = R"(,"block_hash":")" + block + "\"}";
+    const std::string notFound = R"({"error":"Transaction )" + kHash + R"( not found.")";
     // A record of kHash whose "block_hash" is text.
     auto blockHash = [&](const std::string& text) {
         return R"({"hash":")" + kHash + R"(","block_hash":")" + text + "\"}";
@@ -111,7 +113,7 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         {200, R"({"hash":")" + kHash + R"(","block_height":-1,"confirmations":0})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + upper + R"(","block_hash":null})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + kHash + R"(","block_hash":""})", TTxStatus::NotIncluded},
-        {404, R"({"error":"Transaction )" + kHash + R"( not found."})", TTxStatus::NotIncluded},
+        {404, notFound + "}", TTxStatus::NotIncluded},
         {404, R"({"error":"Transaction )" + upper + R"( not found."})", TTxStatus::NotIncluded},
         // Not about this transaction, or not a record at all.
         {200, R"({"hash":"x","block_height":-1})", TTxStatus::NoAnswer},
@@ -139,6 +141,12 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         {404, R"({"error":"Not Found"})", TTxStatus::NoAnswer},
         {404, R"({"error":"Transaction )" + other + R"( not found."})", TTxStatus::NoAnswer},
         {404, R"({"error":"Transaction )" + kHash + R"( not found"})", TTxStatus::NoAnswer},
+        // The explorer's "not found" beside a record: whatever member stands beside it.
+        {404, notFound + R"(,"hash":")" + kHash + "\"}", TTxStatus::NoAnswer},
+        {404, notFound + R"(,"hash":")" + kHash + "\"" + inBlock, TTxStatus::NoAnswer},
+        {404, notFound + inBlock, TTxStatus::NoAnswer},
+        {404, notFound + R"(,"block_hash":null})", TTxStatus::NoAnswer},
+        {404, notFound + R"(,"block_height":-1})", TTxStatus::NoAnswer},
         {429, R"({"error":"Limits reached."})", TTxStatus::NoAnswer},
         {500, R"({"hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
     };

@@ -442,6 +442,21 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
              btc.Server().On("GET", btcTxs, json(R"({"error":"Transaction )" + btcOther + R"( not found."})", 404));
          },
          NoAnswer},
+        {0, "404 with the explorer's not-found beside a record of this transaction",
+         [&] {
+             btc.Server().On(
+                 "GET", btcTxs,
+                 json(R"({"error":"Transaction )" + btcHash + R"( not found.",)" + btcRecord(btcHash, false), 404));
+         },
+         NoAnswer},
+        {0, "404 with the explorer's not-found beside a block hash",
+         [&] {
+             btc.Server().On("GET", btcTxs,
+                             json(R"({"error":"Transaction )" + btcHash + R"( not found.","block_hash":")" +
+                                      std::string(64, '0') + R"("})",
+                                  404));
+         },
+         NoAnswer},
         {0, "block hash of 3 hex digits",
          [&] { btc.Server().On("GET", btcTxs, json(R"({"hash":")" + btcHash + R"(","block_hash":"abc"})")); },
          NoAnswer},
