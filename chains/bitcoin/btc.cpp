@@ -60,13 +60,18 @@ bool NamesTransaction(const zd::Json& named, const std::string& txHash) {
 }
 
 // The explorer's answer for a transaction it does not know, as it words it for the hash
-// asked for: "Transaction <hash> not found." (the hash in any letter case). The length is
-// checked before the text is compared.
-bool IsNotFoundAnswer(const zd::Json& error, const std::string& txHash) {
+// asked for: an object whose only member is "error" with the text "Transaction <hash> not
+// found." (the hash in any letter case). Any other member beside the error ("hash",
+// "block_hash", "block_height" or whatever else) is taken as a record of a transaction,
+// and an error beside a record contradicts it, as in an answer with status 200. The
+// length is checked before the text is compared.
+bool IsNotFoundAnswer(const zd::Json& answer, const std::string& txHash) {
     static constexpr std::string_view kHead = "Transaction ";
     static constexpr std::string_view kTail = " not found.";
-    if (!error.is_string()) return false;
-    const std::string& text = error.get_ref<const std::string&>();
+    if (!answer.is_object() || answer.size() != 1) return false;
+    const zd::Json* error = zd::JsonFind(answer, "error");
+    if (error == nullptr || !error->is_string()) return false;
+    const std::string& text = error->get_ref<const std::string&>();
     if (text.size() != kHead.size() + txHash.size() + kTail.size()) return false;
     return text.compare(0, kHead.size(), kHead) == 0 &&
            text.compare(text.size() - kTail.size(), kTail.size(), kTail) == 0 &&
@@ -131,20 +136,20 @@ TTxStatus TBtcExplorer::btc_getTxOutcome(const std::string& txHash) {
     const bool ok = zd::HttpRequestText(http_, "GET", TxStatusUrl(txHash), "", answer, &status);
     std::optional<zd::Json> json = zd::JsonParse(answer);
     if (!json || !json->is_object()) return TTxStatus::NoAnswer;
-    const zd::Json* error = zd::JsonFind(*json, "error");
-    // Status 404 says "not found" only with the explorer's own answer for this hash;
-    // another 404 (a wrong address, a proxy's page, another error) does not say.
-    if (!ok)
-        return status == 404 && error != nullptr && IsNotFoundAnswer(*error, txHash) ? TTxStatus::NotIncluded
-                                                                                     : TTxStatus::NoAnswer;
+    // Status 404 says "not found" only with the explorer's own answer for this hash, alone;
+    // another 404 (a wrong address, a proxy's page, another error, the answer beside a
+    // record) does not say.
+    if (!ok) return status == 404 && IsNotFoundAnswer(*json, txHash) ? TTxStatus::NotIncluded : TTxStatus::NoAnswer;
     // The explorer's error wins over any record beside it.
+    const zd::Json* error = zd::JsonFind(*json, "error");
     if (error != nullptr && !error->is_null()) return TTxStatus::NoAnswer;
     // A record that names its transaction must name this one, confirmed or not.
     const zd::Json* named = zd::JsonFind(*json, "hash");
     if (named != nullptr && !NamesTransaction(*named, txHash)) return TTxStatus::NoAnswer;
     const zd::Json* blockHash = zd::JsonFind(*json, "block_hash");
-    // A block hash is 64 hex digits: a longer text or other characters are not one.
-    if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 1, 64))
+    // A block hash is exactly 64 hex digits: a shorter or longer text, or other
+    // characters, are not one.
+    if (blockHash != nullptr && blockHash->is_string() && IsHexDigits(blockHash->get_ref<const std::string&>(), 64, 64))
         return TTxStatus::Succeeded;
     // No block yet, only for a record that names this very transaction; a block hash of
     // any other form is no answer.

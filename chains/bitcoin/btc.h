@@ -92,16 +92,17 @@ public:
     // True exactly when btc_getTxOutcome gives Succeeded.
     bool btc_isTxSuccess(const std::string& txHash);
     // What the explorer says of the transaction: Succeeded for a record with a
-    // "block_hash" of 1 to 64 hex digits (an empty, longer or other text is not a block
-    // hash); NotIncluded for a record without a block hash (absent, null or empty) that
-    // names this transaction, or for the explorer's "not found" answer for it (status 404
-    // with the "error" text "Transaction <txHash> not found."). A record that carries a
-    // "hash" must name this transaction (64 hex digits, in any letter case), whether it
-    // has a block or not. NoAnswer for everything else: no answer, another error status
-    // (a 404 with other text among them), an answer that is not a JSON object, one with
-    // an "error" beside whatever record, a record naming another transaction, a block
-    // hash of another form. A confirmed Bitcoin transaction cannot have failed, so Failed
-    // never comes.
+    // "block_hash" of exactly 64 hex digits (an empty, shorter, longer or other text is
+    // not a block hash); NotIncluded for a record without a block hash (absent, null or
+    // empty) that names this transaction, or for the explorer's "not found" answer for it
+    // (status 404 with an object whose only member is the "error" text "Transaction
+    // <txHash> not found."). A record that carries a "hash" must name this transaction
+    // (64 hex digits, in any letter case), whether it has a block or not. NoAnswer for
+    // everything else: no answer, another error status (a 404 with other text, or with
+    // any member beside the error, among them), an answer that is not a JSON object, one
+    // with an "error" beside whatever record, a record naming another transaction, a
+    // block hash of another form. A confirmed Bitcoin transaction cannot have failed, so
+    // Failed never comes.
     TTxStatus btc_getTxOutcome(const std::string& txHash);
 
     // All unspent outputs over all pages, in the reverse of the explorer's order; empty

@@ -57,6 +57,29 @@ bool NamesTransaction(const zd::Json& signatures, const std::string& txHash) {
     return zd::IsPlausibleBase58(first, kSolanaSignatureSize) && first == txHash;
 }
 
+// Whether a value is a transaction error as the RPC encodes one: the error's name alone,
+// a non-empty text ("InvalidAccountIndex"), or an object of one member, the error's name
+// with its data ({"InstructionError":[0,{"Custom":1}]}). Anything else (false, true, a
+// number, an array, an empty text, an empty object or one of several members) names no
+// error.
+bool IsTransactionError(const zd::Json& value) {
+    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+    return value.is_object() && value.size() == 1 && !value.begin().key().empty();
+}
+
+// Whether the record's "status" agrees with its "err" (null or a transaction error):
+// exactly {"Ok": null} beside err null, exactly {"Err": E} with E the same error as err.
+// A status with both members or neither, or with the other member, contradicts err.
+bool StatusAgreesWithErr(const zd::Json& status, const zd::Json& err) {
+    if (!status.is_object() || status.size() != 1) return false;
+    if (err.is_null()) {
+        auto ok = status.find("Ok");
+        return ok != status.end() && ok->is_null();
+    }
+    auto failed = status.find("Err");
+    return failed != status.end() && *failed == err;
+}
+
 }  // namespace
 
 TSolanaRpcConfig SolanaRpcConfigFromSettings(const zd::Settings& settings) {
@@ -194,9 +217,16 @@ TTxStatus TSolanaRpcClient::GetSolanaTxOutcome(const std::string& TxHash) {
         // Only "meta" tells whether the transaction succeeded: a record without it says nothing.
         const zd::Json* meta = zd::JsonFind(*result, "meta");
         if (meta == nullptr || !meta->is_object()) return TTxStatus::NoAnswer;
-        // A transaction that the network executed and that failed is not a success.
+        // "err" is null for a transaction that succeeded and the error for one that the
+        // network executed and that failed. The service always sends it: a record without
+        // it, or with a value that is neither, says nothing.
         const zd::Json* err = zd::JsonFind(*meta, "err");
-        return err == nullptr || err->is_null() ? TTxStatus::Succeeded : TTxStatus::Failed;
+        if (err == nullptr || !(err->is_null() || IsTransactionError(*err))) return TTxStatus::NoAnswer;
+        // "status", when sent, says the same as "err" in another form; a status that says
+        // otherwise makes the record contradict itself.
+        const zd::Json* status = zd::JsonFind(*meta, "status");
+        if (status != nullptr && !StatusAgreesWithErr(*status, *err)) return TTxStatus::NoAnswer;
+        return err->is_null() ? TTxStatus::Succeeded : TTxStatus::Failed;
     } catch (const std::exception&) {
         return TTxStatus::NoAnswer;
     }

@@ -73,11 +73,15 @@ public:
     // transaction and it did not fail.
     bool GetSolanaTxStatusUsingAPISolana(const std::string& TxHash);
     // What "getTransaction" says: Succeeded and Failed for a "result" object with a
-    // "meta" object whose "err" is absent or null, or set; NotIncluded for "result" null
-    // (no finalized transaction of this signature, yet); NoAnswer for a failed request,
-    // an answer that is not a JSON object, a JSON-RPC "error" (whatever stands beside
-    // it), a record whose "meta" is absent or not an object, a record whose
-    // "transaction.signatures" does not begin with exactly TxHash (a record without
+    // "meta" object whose "err" is null, or a transaction error (a non-empty text, or an
+    // object of one member: the error's name with its data); NotIncluded for "result"
+    // null (no finalized transaction of this signature, yet); NoAnswer for a failed
+    // request, an answer that is not a JSON object, a JSON-RPC "error" (whatever stands
+    // beside it), a record whose "meta" is absent or not an object, a "meta" without
+    // "err" or with an "err" of any other kind (false, true, a number, an array, an empty
+    // text), a "meta.status" that does not agree with "err" (when present it must be
+    // exactly {"Ok": null} beside err null or {"Err": <err>} beside an error), a record
+    // whose "transaction.signatures" does not begin with exactly TxHash (a record without
     // them is read by its "meta"), and any other "result".
     TTxStatus GetSolanaTxOutcome(const std::string& TxHash);
 

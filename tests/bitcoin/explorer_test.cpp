@@ -72,7 +72,7 @@ TEST_F(BtcExplorerTest, BalanceFailuresGiveMinusOne) {
 
 TEST_F(BtcExplorerTest, TransactionStatus) {
     server.On("GET", "/v1/btc/main/txs/" + kHash,
-              Json(R"({"block_hash":"0000000000000000000abc","hash":")" + kHash + R"("})"));
+              Json(R"({"block_hash":")" + std::string(60, '0') + R"(0abc","hash":")" + kHash + R"("})"));
     EXPECT_TRUE(explorer.btc_isTxSuccess(kHash));
     auto params = server.Requests().back().params;
     EXPECT_EQ(params, (std::map<std::string, std::string>{{"token", kToken}, {"instart", "999"}, {"outstart", "999"}}));
@@ -81,19 +81,26 @@ TEST_F(BtcExplorerTest, TransactionStatus) {
         server.On("GET", ".*", Json(body));
         EXPECT_FALSE(explorer.btc_isTxSuccess(kHash)) << body;
     }
-    server.On("GET", ".*", Json(R"({"block_hash":"00ab"})", 500));
+    server.On("GET", ".*", Json(R"({"block_hash":")" + std::string(64, '0') + R"("})", 500));
     EXPECT_FALSE(explorer.btc_isTxSuccess(kHash));
 }
 
 // Only the record of this transaction without a block hash, or the explorer's "not found"
-// for this hash, says "not included"; an answer that does not say or contradicts itself
-// (another record, a block hash of another form, an error beside a record, another 404)
-// is no answer, never "not included" nor "successful".
+// for this hash alone, says "not included"; an answer that does not say or contradicts
+// itself (another record, a block hash of another form, an error beside a record, another
+// 404, the "not found" beside a record) is no answer, never "not included" nor
+// "successful".
 TEST_F(BtcExplorerTest, TransactionOutcome) {
     std::string upper = kHash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string other = std::string(63, 'e') + "0";
-    const std::string inBlock = R"(,"block_hash":"0000000000000000000abc"})";
+    const std::string block = std::string(60, '0') + "0abc";
+    const std::string inBlock = R"(,"block_hash":")" + block + "\"}";
+    const std::string notFound = R"({"error":"Transaction )" + kHash + R"( not found.")";
+    // A record of kHash whose "block_hash" is text.
+    auto blockHash = [&](const std::string& text) {
+        return R"({"hash":")" + kHash + R"(","block_hash":")" + text + "\"}";
+    };
     const struct {
         int status;
         std::string body;
@@ -101,11 +108,12 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
     } cases[] = {
         {200, R"({"hash":")" + kHash + "\"" + inBlock, TTxStatus::Succeeded},
         {200, R"({"hash":")" + upper + "\"" + inBlock, TTxStatus::Succeeded},
-        {200, R"({"block_hash":"00ab"})", TTxStatus::Succeeded},  // names no transaction
+        {200, R"({"block_hash":")" + block + "\"}", TTxStatus::Succeeded},  // names no transaction
+        {200, blockHash(std::string(60, 'F') + "0abc"), TTxStatus::Succeeded},
         {200, R"({"hash":")" + kHash + R"(","block_height":-1,"confirmations":0})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + upper + R"(","block_hash":null})", TTxStatus::NotIncluded},
         {200, R"({"hash":")" + kHash + R"(","block_hash":""})", TTxStatus::NotIncluded},
-        {404, R"({"error":"Transaction )" + kHash + R"( not found."})", TTxStatus::NotIncluded},
+        {404, notFound + "}", TTxStatus::NotIncluded},
         {404, R"({"error":"Transaction )" + upper + R"( not found."})", TTxStatus::NotIncluded},
         // Not about this transaction, or not a record at all.
         {200, R"({"hash":"x","block_height":-1})", TTxStatus::NoAnswer},
@@ -118,9 +126,14 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         // The explorer's error beside a record.
         {200, R"({"error":"Limits reached.","hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
         {200, R"({"error":"Limits reached.","hash":")" + kHash + "\"" + inBlock, TTxStatus::NoAnswer},
-        // A block hash of another form or kind.
-        {200, R"({"hash":")" + kHash + R"(","block_hash":")" + std::string(65, '0') + R"("})", TTxStatus::NoAnswer},
-        {200, R"({"hash":")" + kHash + R"(","block_hash":"00zz"})", TTxStatus::NoAnswer},
+        // A block hash of another form or kind: exactly 64 hex digits are one.
+        {200, blockHash(std::string(65, '0')), TTxStatus::NoAnswer},
+        {200, blockHash(block.substr(1)), TTxStatus::NoAnswer},
+        {200, blockHash("abc"), TTxStatus::NoAnswer},
+        {200, blockHash(block.substr(1) + "z"), TTxStatus::NoAnswer},
+        {200, blockHash(" " + block.substr(1)), TTxStatus::NoAnswer},
+        {200, blockHash("00zz"), TTxStatus::NoAnswer},
+        {200, R"({"block_hash":"00ab"})", TTxStatus::NoAnswer},
         {200, R"({"hash":")" + kHash + R"(","block_hash":5})", TTxStatus::NoAnswer},
         // Error statuses other than the explorer's "not found".
         {404, "<html>not found</html>", TTxStatus::NoAnswer},
@@ -128,6 +141,12 @@ TEST_F(BtcExplorerTest, TransactionOutcome) {
         {404, R"({"error":"Not Found"})", TTxStatus::NoAnswer},
         {404, R"({"error":"Transaction )" + other + R"( not found."})", TTxStatus::NoAnswer},
         {404, R"({"error":"Transaction )" + kHash + R"( not found"})", TTxStatus::NoAnswer},
+        // The explorer's "not found" beside a record: whatever member stands beside it.
+        {404, notFound + R"(,"hash":")" + kHash + "\"}", TTxStatus::NoAnswer},
+        {404, notFound + R"(,"hash":")" + kHash + "\"" + inBlock, TTxStatus::NoAnswer},
+        {404, notFound + inBlock, TTxStatus::NoAnswer},
+        {404, notFound + R"(,"block_hash":null})", TTxStatus::NoAnswer},
+        {404, notFound + R"(,"block_height":-1})", TTxStatus::NoAnswer},
         {429, R"({"error":"Limits reached."})", TTxStatus::NoAnswer},
         {500, R"({"hash":")" + kHash + R"("})", TTxStatus::NoAnswer},
     };
@@ -412,7 +431,7 @@ TEST_F(BtcExplorerTest, PushWithoutAnAnswerKeepsTheTxid) {
     const std::string txid = btc_test::BitcoinlibTxId(btc_test::kBip143SignedTx);
     ASSERT_EQ(txid.size(), 64u);
     server.On("POST", "/v1/btc/main/txs/push", Json(R"({"tx":{"hash":")" + txid + R"("}})", 201));
-    server.On("GET", "/v1/btc/main/txs/.*", Json(R"({"block_hash":"00ab"})"));
+    server.On("GET", "/v1/btc/main/txs/.*", Json(R"({"block_hash":")" + std::string(64, '0') + R"("})"));
     DroppingProxy proxy(server.BaseUrl(), [](const DroppingProxy::Request& request) {
         return request.target.rfind("/v1/btc/main/txs/push", 0) == 0;
     });

@@ -268,13 +268,19 @@ TEST_F(SolanaRpc, BalanceInSolAndMinusOneOnEveryFailure) {
 // True only for a known transaction without an error. Its outcome: succeeded or failed by
 // "meta.err" for a known transaction, not included for a null "result", and no answer for
 // everything else (an error even beside a record, a record without "meta" or naming
-// another transaction, another "result", a failed request).
+// another transaction, an "err" that is neither null nor an error, a "status" that does
+// not agree with "err", another "result", a failed request).
 TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
     // A record in the JSON encoding, whose transaction names its signatures.
     auto naming = [](const std::string& signatures) {
         return R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null},"transaction":{"signatures":)" + signatures +
                R"(,"message":{}}},"id":1})";
     };
+    // A record with the members of its "meta".
+    auto meta = [](const std::string& members) {
+        return R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{)" + members + R"(,"fee":5000}},"id":1})";
+    };
+    const std::string instruction = R"({"InstructionError":[0,{"Custom":1}]})";
     std::string other = kSignature;
     other.back() = 'V';
     const std::string ours = std::string("\"") + kSignature + "\"";
@@ -298,10 +304,39 @@ TEST_F(SolanaRpc, StatusIsTrueOnlyForAKnownTransactionWithoutError) {
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":"ok"},"id":1})", TTxStatus::NoAnswer},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":null}},"error":{"code":-32005},"id":1})",
          TTxStatus::NoAnswer},
-        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", TTxStatus::Succeeded},
         {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"err":{"InstructionError":[0,{"Custom":1}]}}},"id":1})",
          TTxStatus::Failed},
         {200, R"({"jsonrpc":"2.0","result":{"meta":{"err":"AccountNotFound"}},"id":1})", TTxStatus::Failed},
+        // "err" is null or an error: a name, or one member naming the error with its data.
+        // The service always sends it; anything else says nothing.
+        {200, R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{"fee":5000}},"id":1})", TTxStatus::NoAnswer},
+        {200, meta(R"("err":false)"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":true)"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":0)"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":[])"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":["InstructionError",0])"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":"")"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":{})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":{"":0})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":{"InstructionError":[0,"InvalidArgument"],"AccountInUse":null})"), TTxStatus::NoAnswer},
+        // "status", when sent, agrees with "err": {"Ok": null} beside null, {"Err": err}
+        // beside an error.
+        {200, meta(R"("err":null,"status":{"Ok":null})"), TTxStatus::Succeeded},
+        {200, meta(R"("err":"InvalidAccountIndex","status":{"Err":"InvalidAccountIndex"})"), TTxStatus::Failed},
+        {200, meta(R"("err":)" + instruction + R"(,"status":{"Err":)" + instruction + "}"), TTxStatus::Failed},
+        {200, meta(R"("err":null,"status":{"Err":)" + instruction + "}"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":{"Err":null})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":{"Ok":null,"Err":"InvalidAccountIndex"})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":{})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":{"Ok":{}})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":null)"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":null,"status":"Ok")"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":)" + instruction + R"(,"status":{"Ok":null})"), TTxStatus::NoAnswer},
+        {200, meta(R"("err":)" + instruction + R"(,"status":{"Ok":null,"Err":)" + instruction + "}"),
+         TTxStatus::NoAnswer},
+        {200, meta(R"("err":)" + instruction + R"(,"status":{"Err":{"InstructionError":[0,{"Custom":2}]}})"),
+         TTxStatus::NoAnswer},
+        {200, meta(R"("err":"InvalidAccountIndex","status":{"Err":"AccountInUse"})"), TTxStatus::NoAnswer},
         {200, R"({"jsonrpc":"2.0","result":null,"id":1})", TTxStatus::NotIncluded},
         {200, R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid param"},"id":1})", TTxStatus::NoAnswer},
         {200, R"({"jsonrpc":"2.0","result":null,"error":{"code":-32005},"id":1})", TTxStatus::NoAnswer},

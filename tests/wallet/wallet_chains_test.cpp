@@ -410,6 +410,10 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
     const std::string solHash =
         "5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW";
     const std::string solOther = solHash.substr(0, solHash.size() - 1) + "V";
+    // A Solana record with the members of its "meta".
+    auto solMeta = [](const std::string& members) {
+        return R"({"jsonrpc":"2.0","result":{"slot":5,"meta":{)" + members + R"(}},"id":1})";
+    };
     const std::vector<Case> cases = {
         {0, "in a block", [&] { btc.Tx = Tx::Confirmed; }, Success},
         {0, "known, no block yet", [&] { btc.Tx = Tx::Unconfirmed; }, Pending},
@@ -436,6 +440,30 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
         {0, "404 with the explorer's not-found for another transaction",
          [&] {
              btc.Server().On("GET", btcTxs, json(R"({"error":"Transaction )" + btcOther + R"( not found."})", 404));
+         },
+         NoAnswer},
+        {0, "404 with the explorer's not-found beside a record of this transaction",
+         [&] {
+             btc.Server().On(
+                 "GET", btcTxs,
+                 json(R"({"error":"Transaction )" + btcHash + R"( not found.",)" + btcRecord(btcHash, false), 404));
+         },
+         NoAnswer},
+        {0, "404 with the explorer's not-found beside a block hash",
+         [&] {
+             btc.Server().On("GET", btcTxs,
+                             json(R"({"error":"Transaction )" + btcHash + R"( not found.","block_hash":")" +
+                                      std::string(64, '0') + R"("})",
+                                  404));
+         },
+         NoAnswer},
+        {0, "block hash of 3 hex digits",
+         [&] { btc.Server().On("GET", btcTxs, json(R"({"hash":")" + btcHash + R"(","block_hash":"abc"})")); },
+         NoAnswer},
+        {0, "block hash of 63 hex digits",
+         [&] {
+             btc.Server().On("GET", btcTxs,
+                             json(R"({"hash":")" + btcHash + R"(","block_hash":")" + std::string(63, '0') + R"("})"));
          },
          NoAnswer},
 
@@ -494,6 +522,29 @@ TEST_F(WalletChainsTest, StatusShowsOnlyWhatTheServiceSaid) {
          [&] { sol.AnswerJson("getTransaction", R"({"jsonrpc":"2.0","result":{"slot":5},"id":1})"); }, NoAnswer},
         {2, "record with meta null",
          [&] { sol.AnswerJson("getTransaction", R"({"jsonrpc":"2.0","result":{"slot":5,"meta":null},"id":1})"); },
+         NoAnswer},
+        {2, "executed, its status Ok",
+         [&] { sol.AnswerJson("getTransaction", solMeta(R"("err":null,"status":{"Ok":null})")); }, Success},
+        {2, "executed with an error, its status the same error",
+         [&] {
+             sol.AnswerJson("getTransaction",
+                            solMeta(R"("err":"InvalidAccountIndex","status":{"Err":"InvalidAccountIndex"})"));
+         },
+         Failure},
+        {2, "meta without err", [&] { sol.AnswerJson("getTransaction", solMeta(R"("fee":5000)")); }, NoAnswer},
+        {2, "err false", [&] { sol.AnswerJson("getTransaction", solMeta(R"("err":false)")); }, NoAnswer},
+        {2, "err an empty text", [&] { sol.AnswerJson("getTransaction", solMeta(R"("err":"")")); }, NoAnswer},
+        {2, "err null beside status Err",
+         [&] { sol.AnswerJson("getTransaction", solMeta(R"("err":null,"status":{"Err":"InvalidAccountIndex"})")); },
+         NoAnswer},
+        {2, "err beside status Ok",
+         [&] { sol.AnswerJson("getTransaction", solMeta(R"("err":"InvalidAccountIndex","status":{"Ok":null})")); },
+         NoAnswer},
+        {2, "err beside status Err of another error",
+         [&] {
+             sol.AnswerJson("getTransaction",
+                            solMeta(R"("err":"InvalidAccountIndex","status":{"Err":"AccountInUse"})"));
+         },
          NoAnswer},
         {2, "dropped", [&] { sol.Server().On("POST", "/rpc", FakeHttpServer::Drop(5, 100)); }, NoAnswer},
     };
