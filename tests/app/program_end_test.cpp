@@ -1,7 +1,8 @@
 // Closing the main window ends the program at once, also while a service holds the answer
-// of the timed commission refresh or of "Check Balance": the window goes at the close, the
-// message loop ends and the single-instance lock is let go without waiting for the answer,
-// no request is made after the close, and a second start right after it takes the lock.
+// of the timed commission refresh or of "Check Balance", or while the service's host name
+// cannot be looked up: the window goes at the close, the message loop ends and the
+// single-instance lock is let go without waiting for the answer or the lookup, no request
+// is made after the close, and a second start right after it takes the lock.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "platform/NamedLock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeExplorer.h"
+#include "tests/support/HeldLookup.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/BackgroundCall.h"
@@ -93,7 +95,7 @@ protected:
             CloseAsTheUser(*DIruru);
             goneAtOnce = !DIruru->isVisible();
             // A fault's bound: a close that did not end the run ends it here, failing the test.
-            QTimer::singleShot(60000, [this] {
+            QTimer::singleShot(60000, &watch, [this] {
                 closeIgnored = true;
                 explorer.Server().Release();
                 QCoreApplication::exit(1);
@@ -216,4 +218,52 @@ TEST_F(ProgramEndTest, ClosingWhileAClickWaitsForTheCommissionRefreshEndsTheProg
         [] { DIruru->Button3->click(); });
     EXPECT_TRUE(clicked);
     ExpectTheRunEndedAtTheClose();
+}
+
+// The explorer's host name cannot be looked up (its name server does not answer) when the
+// window is closed during "Check Balance": the run ends without waiting for the lookup.
+TEST_F(ProgramEndTest, ClosingWhileTheServicesNameLookupHangsEndsTheProgram) {
+    const std::string name = HeldLookup::NewName("explorer");
+    ScopedEnv noProxy("no_proxy", HeldLookup::kDomain);
+    std::string url = explorer.BaseUrl();
+    url.replace(url.find("127.0.0.1"), 9, name);
+    zd::Settings::Instance().Set(evm::kEthExplorerUrlKey, url);
+    std::unique_ptr<zd::NamedLock> instance;
+    std::string reason;
+    ASSERT_EQ(TakeSingleInstance(instance, reason), TInstanceStart::First) << reason;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closed || HeldLookup::Held(name) == 0) return;
+        closed = true;
+        CloseAsTheUser(*DIruru);
+        goneAtOnce = !DIruru->isVisible();
+        // A fault's bound: a run that waits for the lookup ends when it is let go.
+        QTimer::singleShot(60000, &watch, [this] {
+            closeIgnored = true;
+            HeldLookup::ReleaseAll();
+        });
+    });
+    QTimer::singleShot(0, [&] {
+        TDIruru& w = *DIruru;
+        w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+        w.ComboBox1->setCurrentIndex(1);
+        emit w.ComboBox1->activated(1);
+        watch.start();
+        w.Button3->click();
+    });
+    result = RunMainWindow(*instance);
+    watch.stop();
+    const size_t lookupsEnded = HeldLookup::Ended(name);
+    instance.reset();
+    HeldLookup::ReleaseAll();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+    EXPECT_FALSE(closeIgnored) << "the run waited for the name lookup";
+    EXPECT_EQ(lookupsEnded, 0u) << "the run waited for the name lookup";
+    EXPECT_EQ(explorer.Server().RequestCount(), 0u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DIruru, nullptr);
+    EXPECT_TRUE(dialogs->messages.empty());
+    ExpectASecondStartTakesTheLock();
 }
