@@ -10,8 +10,10 @@
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QUrl>
 #include <QWindow>
 #include <deque>
@@ -140,6 +142,23 @@ inline void QueueKey(QWidget* widget, int key, const QString& text = QString(),
 inline void QueueText(QWidget* widget, const QString& text) {
     for (QChar c : text) QueueKey(widget, c.toUpper().unicode(), QString(c));
 }
+
+// A shown window with a button (its clicks counted) and a line edit, for tests of what
+// input reaches.
+struct TInputWindow {
+    QWidget window;
+    QPushButton* button = new QPushButton(QStringLiteral("Press"), &window);
+    QLineEdit* edit = new QLineEdit(&window);
+    int clicks = 0;
+    TInputWindow() {
+        window.setGeometry(100, 100, 300, 120);
+        button->setGeometry(10, 10, 100, 30);
+        edit->setGeometry(120, 10, 150, 30);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
 
 class WindowsTest : public ::testing::Test {
 protected:

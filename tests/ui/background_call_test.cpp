@@ -91,24 +91,19 @@ TEST(BackgroundCall, OffTheWindowThreadRunsInPlace) {
 
 TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
     TestApp();
-    QWidget window;
-    window.setGeometry(100, 100, 300, 120);
-    auto* button = new QPushButton(QStringLiteral("Other"), &window);
-    button->setGeometry(10, 10, 100, 30);
-    auto* edit = new QLineEdit(&window);
-    edit->setGeometry(120, 10, 150, 30);
+    TInputWindow input;
+    QWidget& window = input.window;
+    QPushButton* button = input.button;
+    QLineEdit* edit = input.edit;
+    int& clicks = input.clicks;
     auto* spinner = new TActivityIndicator(&window);
     spinner->setGeometry(10, 60, 32, 32);
     TPaintCounter paints;
     spinner->installEventFilter(&paints);
-    window.show();
-    QCoreApplication::processEvents();
+    spinner->show();
     edit->setFocus();
     QCoreApplication::processEvents();
     spinner->SetAnimate(true);
-
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
 
     // The call lasts until the window thread has seen the spinner turn a few times and
     // has tried its input; it then lets the call end.

@@ -1,6 +1,4 @@
 // The message pump: installing and restoring, and the windows' pump running Qt's queue.
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 
 #include "tests/support/UiTestSupport.h"
@@ -37,36 +35,26 @@ TEST(MessagePump, QtPumpRunsPendingEvents) {
 // asked for by the window system passes, for the window to decide.
 TEST(MessagePump, QtPumpDropsQueuedInputButNotACloseOrOtherEvents) {
     TestApp();
-    QWidget window;
-    window.setGeometry(100, 100, 300, 80);
-    auto* button = new QPushButton(QStringLiteral("Press"), &window);
-    button->setGeometry(10, 10, 100, 30);
-    auto* edit = new QLineEdit(&window);
-    edit->setGeometry(120, 10, 150, 30);
-    window.show();
-    QCoreApplication::processEvents();
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-
+    TInputWindow w;
     TQtMessagePump pump;
     bool timerRan = false;
     QTimer::singleShot(0, [&timerRan] { timerRan = true; });
-    QueueClick(button);
-    QueueKey(edit, Qt::Key_A, QStringLiteral("a"));
+    QueueClick(w.button);
+    QueueKey(w.edit, Qt::Key_A, QStringLiteral("a"));
     pump.ProcessMessages();
     EXPECT_TRUE(timerRan);
-    EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(w.clicks, 0);
+    EXPECT_TRUE(w.edit->text().isEmpty());
     QCoreApplication::processEvents();  // nothing was kept for later
-    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(w.clicks, 0);
 
-    QTimer::singleShot(0, [&window] { CloseAsTheUser(window); });
+    QTimer::singleShot(0, [&w] { CloseAsTheUser(w.window); });
     pump.ProcessMessages();
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(w.window.isVisible());
 
     // The window's own queue run takes input as usual.
-    window.show();
-    QueueClick(button);
+    w.window.show();
+    QueueClick(w.button);
     QCoreApplication::processEvents();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(w.clicks, 1);
 }

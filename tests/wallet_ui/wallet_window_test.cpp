@@ -61,6 +61,18 @@ protected:
         TypeText(w.Edit6, "0.5");
         TypeText(w.Edit7, "0.001");
     }
+    // The key shown, Bitcoin's balance of 1 checked, the transfer typed; its send answers
+    // a txid of 64 'c'.
+    static void ReadyBitcoinTransfer(TScriptedChains& over) {
+        TDIruru& w = *DIruru;
+        w.show();
+        w.ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+        over.balances["btc_getAccoutBalance"] = 1;
+        w.Button3->click();
+        ASSERT_TRUE(w.Button6->isEnabled());
+        TypeBitcoinTransfer(w);
+        over.hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    }
 
     std::shared_ptr<TScriptedChains> chains;
 
@@ -799,12 +811,7 @@ TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
     auto sendHeld = std::make_shared<THeldSendChains>();
     UseChains(sendHeld);
     TDIruru& w = *DIruru;
-    PutKey();
-    sendHeld->balances["btc_getAccoutBalance"] = 1;
-    w.Button3->click();
-    ASSERT_TRUE(w.Button6->isEnabled());
-    TypeBitcoinTransfer(w);
-    sendHeld->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    ReadyBitcoinTransfer(*sendHeld);
     bool stayed = false;
     QTimer closer;
     closer.setInterval(5);
@@ -899,12 +906,7 @@ TEST_F(WalletWindowTest, TheActivityIndicatorCoversNoControl) {
 // press, one transfer. The button shows disabled from the handler's first step.
 TEST_F(WalletWindowTest, OnePressOfMakeTransferIsOneTransfer) {
     TDIruru& w = *DIruru;
-    PutKey();
-    chains->balances["btc_getAccoutBalance"] = 1;
-    w.Button3->click();
-    ASSERT_TRUE(w.Button6->isEnabled());
-    TypeBitcoinTransfer(w);
-    chains->hashes["btc_sendRawTransaction"] = std::string(64, 'c');
+    ReadyBitcoinTransfer(*chains);
     const int balances = chains->Count("btc_getAccoutBalance");
     std::vector<bool> button6Enabled;
     pump->onProcess = [&] {
