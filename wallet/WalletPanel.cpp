@@ -510,15 +510,14 @@ void TWalletPanel::Button3Click() {
     } catch (const std::exception&) {
         value = -1;
     }
-    double balance = 0;
     if (value < 0 || std::isnan(value)) {
+        Balance_ = 0;
         text = "0";
         Say(failure);
     } else {
-        balance = value;
-        text = DoubleToStrNoE(balance, sep_);
+        Balance_ = value;
+        text = DoubleToStrNoE(Balance_, sep_);
     }
-    Balance_ = balance;
     for (int i = 0; i < 5; ++i) {
         if (i > 0) zd::ProcessMessages();
         zd::Pause(100);

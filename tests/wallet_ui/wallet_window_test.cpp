@@ -457,28 +457,6 @@ bool WhenFeeHeld(THeldFeeChains& chains, const std::function<void()>& action) {
 
 }  // namespace
 
-namespace {
-
-// Calls f whenever target receives an event of type (it is not consumed).
-class TEventProbe : public QObject {
-public:
-    TEventProbe(QObject* target, QEvent::Type type, std::function<void()> f) : type_(type), f_(std::move(f)) {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == type_) f_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> f_;
-};
-
-}  // namespace
-
 class TimedFeeRefreshTest : public WalletWindowTest {
 protected:
     void SetUp() override {
