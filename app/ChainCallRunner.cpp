@@ -6,6 +6,7 @@
 #include "ui/ActivityIndicator.h"
 #include "ui/BackgroundCall.h"
 #include "ui/Dialogs.h"
+#include "ui/InputGate.h"
 
 TQtChainCallRunner::TQtChainCallRunner(TActivityIndicator* indicator, QWidget* window)
     : indicator_(indicator), window_(window) {}
@@ -81,7 +82,7 @@ void TQtChainCallRunner::Start(std::function<void()> work, std::function<void()>
 
 void TQtChainCallRunner::Deliver(unsigned id) {
     if (!started_ || id != startedId_) return;  // Finish completed it already
-    if (BackgroundCallRunning()) {
+    if (InputRunActive()) {
         QTimer::singleShot(50, &context_, [this, id] { Guarded([this, id] { Deliver(id); }); });
         return;
     }

@@ -5,8 +5,9 @@
 // started a call and was disabled for it gets the focus back when it is enabled again.
 //
 // A started call (Start) runs on a worker thread of its own while the window keeps
-// taking input; its done comes back through the window thread's event queue. The
-// indicator turns while a call of either kind runs.
+// taking input; its done comes back through the window thread's event queue, once no
+// handler lets the queue run and no call is waited for. The indicator turns while a call
+// of either kind runs.
 //
 // Queries (RunQuery, the started call, a Finish waiting for it) let a close of the window
 // through while they wait, and each runs with a flag that abandons its requests
@@ -54,8 +55,9 @@ private:
     // Stops the indicator if the started call turned it.
     void StopStartedIndicator();
     // The started work's end as the event queue brings it: completes the call unless a
-    // blocking call is waiting (done may show messages, and a message box must not open
-    // while input is dropped), then it tries again a little later.
+    // handler lets the queue run or a blocking call is waiting (done changes what the
+    // window shows and may show messages: it never runs inside another handler), then it
+    // tries again a little later.
     void Deliver(unsigned id);
     // On the window thread once the started work has ended: joins its thread, stops the
     // indicator if the call turned it, and runs done (once) unless it was abandoned.

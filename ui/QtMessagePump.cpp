@@ -7,8 +7,9 @@
 
 void TQtMessagePump::ProcessMessages() {
     // Only the window thread runs the queue; a call made off it (RunInBackground) has
-    // nothing to let run. User input waiting in the queue is dropped, so that no handler
-    // of a window runs inside the one that lets the queue run.
+    // nothing to let run. The user's input waiting in the queue for the windows shown is
+    // not carried out inside the handler that lets the queue run (dropped, or held back
+    // during a device stream or wait).
     ProcessEventsWithoutInput();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The message pump of the windows: runs Qt's event queue once with user input dropped
-// (ProcessEventsWithoutInput, BackgroundCall.h); pauses are plain sleeps that block the
-// user-interface thread.
+// The message pump of the windows: runs Qt's event queue once, with the input of the
+// windows shown kept out of the handler that lets it run (ProcessEventsWithoutInput,
+// BackgroundCall.h); pauses are plain sleeps that block the user-interface thread.
 #include "platform/MessagePump.h"
 
 class TQtMessagePump : public zd::IMessagePump {

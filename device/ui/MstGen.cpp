@@ -22,6 +22,7 @@
 #include "ui/GeneratorLink.h"
 #include "ui/GradientProgress.h"
 #include "ui/IMainWindow.h"
+#include "ui/InputGate.h"
 #include "ui/LocaleFormat.h"
 #include "ui/WidgetFactory.h"
 
@@ -220,6 +221,7 @@ void TMasterGen::GConnect() {
 
 void TMasterGen::SendP() {
     if (!BComPort1.Connected()) return;
+    const THoldInput hold;
     const int repliesBefore = keyReplies_;
     try {
         BComPort1.WriteStr("P");
@@ -255,6 +257,7 @@ void TMasterGen::CreateRNDStream() {
 }
 
 bool TMasterGen::GoSendS() {
+    const THoldInput hold;
     zd::Pause(20);
     if (!btnConnectClick()) return false;
     PumpFor(SettingMs("device_connect_pause_ms", 2600));
@@ -273,6 +276,7 @@ bool TMasterGen::GoSendS() {
 }
 
 void TMasterGen::GoSendP() {
+    const THoldInput hold;
     zd::Pause(20);
     btnConnectClick();
     PumpFor(SettingMs("device_connect_pause_ms", 2600));
@@ -418,6 +422,9 @@ void TMasterGen::ButtonCreatRandomByteFileClick() {
 }
 
 void TMasterGen::BComPort1RxChar(int Count) {
+    // The user's input that comes while this handler lets the queue run (on every read
+    // of a stream, while a key is shown) is carried out once it has ended, in order.
+    const THoldInput hold;
     Guarded([&] {
         TBytes bytes(static_cast<size_t>(std::max(Count, 0)));
         const int got = BComPort1.Read(bytes.data(), Count);
@@ -520,6 +527,7 @@ void DestroyMasterGen() {
 // --- Keys from the device --------------------------------------------------------------
 
 void OnKeyReady(const TBytes& GDat) {
+    const THoldInput hold;
     TBytes key(GDat.begin(), GDat.end());
     key.resize(32, 0);
     if (!InRangeSecp256k1(key)) {
@@ -575,6 +583,7 @@ void OnKeyReady(const TBytes& GDat) {
 }
 
 void GetKeyFromStreamRND(TBytes& BytesFromFile) {
+    const THoldInput hold;
     if (IMainWindow* main = MainWindow()) main->ClearKey();
     TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [] { zd::ProcessMessages(); });
     std::string hex = KeyToHex(made.Key);

@@ -3,7 +3,10 @@
 // generator. It lists the ports, connects and disconnects, shows the CTS, DSR and RLSD
 // lamps, sets RTS and DTR, sends commands by hand and shows key replies. Its receive
 // handler parses the device's replies and streams: a key reply becomes a key in the main
-// window, a stream run becomes a key or the file "RandomByte.dat".
+// window, a stream run becomes a key or the file "RandomByte.dat". While it waits for the
+// device (the connect pause, a key reply, a retry) or handles what the device sent, the
+// user's clicks and keys are held back and carried out afterwards, in order, never inside
+// (ui/InputGate.h: THoldInput).
 //
 // Pauses come from settings so tests run fast: device_connect_pause_ms (2600),
 // device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream run that collects

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QWindow>
@@ -33,6 +34,13 @@
 #include "ui/Dialogs.h"
 #include "ui/GeneratorLink.h"
 #include "ui/QtMessagePump.h"
+
+// QtGui's entry for input from the window system, as QTest declares it.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
 
 // The application object of the test program: made on first use, destroyed by the
 // global test environment (tests/support/QtTestEnvironment.cpp) before static objects go.
@@ -93,49 +101,91 @@ public:
     }
 };
 
-// Lets the Qt queue run as the windows' pump does (so windows really show, and user input
-// waiting in the queue is dropped) but never sleeps; counts both. onProcess, when set,
-// runs first on every turn (what comes while a handler lets the queue run: a click queued
-// with QueueClick, or something the test does right there).
+// Lets the Qt queue run as the windows' pump does (so windows really show, and the user's
+// input waiting in the queue is kept out of the handler) but never sleeps; counts both.
+// onProcess, when set, runs first on every turn (what comes while a handler lets the
+// queue run: a click queued with QueueClick, or something the test does right there).
+// depth is above 0 while a handler lets the queue run.
 class TCountingPump : public TQtMessagePump {
 public:
     int processed = 0;
+    int depth = 0;
     std::vector<int> sleeps;
     std::function<void()> onProcess;
     void ProcessMessages() override {
         ++processed;
         if (onProcess) onProcess();
+        ++depth;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth};
         TQtMessagePump::ProcessMessages();
     }
     void Sleep(int ms) override { sleeps.push_back(ms); }
 };
 
 // Closes a shown window as its title bar's close button does: the window system's close
-// reaches the window's window-system window as a spontaneous close event (user input),
-// which Qt hands on to the widget, and the window decides.
+// reaches the window's window-system window as a spontaneous close event, which Qt hands
+// on to the widget (spontaneous too, as only the window system's closes are), and the
+// window decides.
 inline void CloseAsTheUser(QWidget& window) {
     QCloseEvent close;
     QSpontaneKeyEvent::setSpontaneous(&close);
     QCoreApplication::sendEvent(window.windowHandle(), &close);
 }
 
-// Puts a click on widget into the window thread's event queue, as the window system
-// queues one: a press and a release in its middle, carried out when the queue next runs.
-inline void QueueClick(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(at);
-    QCoreApplication::postEvent(
-        widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(
-        widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+// The user's input as the window system gives it: through QtGui's entry (as QTest does
+// for windows) to the window-system window of the widget's window, which hands it to the
+// widget under the pointer or with the focus, as it does with real input. Carried out at
+// once.
+
+// A click (a press and a release) in the middle of widget. It is never taken as the
+// second click of a double click.
+inline void ClickAsTheUser(QWidget* widget) {
+    // The clock of these clicks: a second apart, well beyond any double-click interval.
+    static int timestamp = 0;
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    const QPointF at = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    const QPointF global = top->mapToGlobal(at);
+    timestamp += 1000;
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestamp + 1);
 }
 
-// Puts one key (a press and a release) for widget into the event queue: a character, or a
-// key such as Qt::Key_Backspace with an empty text.
+// One key (a press and a release) for the focus widget of widget's window: a character,
+// or a key such as Qt::Key_Backspace with an empty text.
+inline void KeyAsTheUser(QWidget* widget, int key, const QString& text = QString(),
+                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWindow* window = widget->window()->windowHandle();
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text, false, 1);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, false, 1);
+}
+
+// Queues a click on widget as the window system queues one: it comes when the queue next
+// runs (ClickAsTheUser from there).
+inline void QueueClick(QWidget* widget) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target = QPointer<QWidget>(widget)] {
+            if (target) ClickAsTheUser(target);
+        },
+        Qt::QueuedConnection);
+}
+
+// Queues one key for widget, which has the focus of its window (KeyAsTheUser when the
+// queue next runs).
 inline void QueueKey(QWidget* widget, int key, const QString& text = QString(),
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
-    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target = QPointer<QWidget>(widget), key, text, modifiers] {
+            if (target) KeyAsTheUser(target, key, text, modifiers);
+        },
+        Qt::QueuedConnection);
 }
 
 // Queues text, one key a character.

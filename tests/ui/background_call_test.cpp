@@ -31,22 +31,6 @@ protected:
     }
 };
 
-void Click(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void Type(QWidget* widget, char c) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'A'), Qt::NoModifier, QString(QLatin1Char(c)));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'A'), Qt::NoModifier, QString(QLatin1Char(c)));
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 }  // namespace
 
 TEST(BackgroundCall, ReturnsResultsAndRethrowsOnTheCallingThread) {
@@ -120,9 +104,9 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
         runningSeen = BackgroundCallRunning();
         if (paintsAtStart < 0) paintsAtStart = paints.paints;
         frames.insert(spinner->Frame());
-        Click(button);
-        Type(edit, 'A');
-        if (window.windowHandle()) window.windowHandle()->close();
+        ClickAsTheUser(button);
+        KeyAsTheUser(edit, Qt::Key_A, QStringLiteral("A"));
+        CloseAsTheUser(window);
         if (ticks >= 25) release = true;
     });
     probe.start();
@@ -148,8 +132,9 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
     EXPECT_TRUE(window.isVisible());
 
     // Afterwards input reaches the window again.
-    Click(button);
-    Type(edit, 'B');
+    ClickAsTheUser(button);
+    edit->setFocus();
+    KeyAsTheUser(edit, Qt::Key_B, QStringLiteral("B"));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(edit->text(), QStringLiteral("B"));
     spinner->SetAnimate(false);
