@@ -12,9 +12,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <deque>
@@ -192,6 +194,69 @@ inline void QueueKey(QWidget* widget, int key, const QString& text = QString(),
 inline void QueueText(QWidget* widget, const QString& text) {
     for (QChar c : text) QueueKey(widget, c.toUpper().unicode(), QString(c));
 }
+
+// The real boxes and dialogs for the life of the scope, in place of the ones the test had.
+class TRealDialogs {
+public:
+    TRealDialogs() : previous_(SetDialogs(nullptr)) {}
+    ~TRealDialogs() { SetDialogs(previous_); }
+    TRealDialogs(const TRealDialogs&) = delete;
+    TRealDialogs& operator=(const TRealDialogs&) = delete;
+
+private:
+    std::shared_ptr<IDialogs> previous_;
+};
+
+// Answers every message box that opens while it lives, as the user does, or as the program
+// closes its own windows: Enter, a click on the button captioned clickOn (the default
+// button when empty), both through the window system's entry, or the box's done(). It
+// looks every few milliseconds from whatever loop runs (the box's own while it is open).
+// The input is delivered at once, so a box still shown afterwards did not take it: it is
+// counted as dead and hidden, so that the test goes on.
+class TBoxAnswerer {
+public:
+    enum class TAnswer { Enter, Click, Done };
+
+    std::vector<QString> texts;  // of the boxes answered, in turn
+    int dead = 0;                // boxes the answer did not close
+    // Runs as each box is found, before it is answered (what the test notes of the moment).
+    std::function<void(QMessageBox&)> onBox;
+
+    explicit TBoxAnswerer(TAnswer answer, QString clickOn = QString()) : answer_(answer), clickOn_(std::move(clickOn)) {
+        poll_.setInterval(2);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start();
+    }
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == answered_) return;
+        answered_ = box;
+        texts.push_back(box->text());
+        if (onBox) onBox(*box);
+        switch (answer_) {
+            case TAnswer::Enter: KeyAsTheUser(box, Qt::Key_Return); break;
+            case TAnswer::Click: {
+                QAbstractButton* button = box->defaultButton();
+                for (QAbstractButton* b : box->buttons())
+                    if (!clickOn_.isEmpty() && b->text() == clickOn_) button = b;
+                if (button) ClickAsTheUser(button);
+                break;
+            }
+            case TAnswer::Done: box->done(QMessageBox::Ok); break;
+        }
+        if (box->isVisible()) {
+            ++dead;
+            box->hide();
+        }
+    }
+
+    TAnswer answer_;
+    QString clickOn_;
+    QPointer<QMessageBox> answered_;
+    QTimer poll_;
+};
 
 // A shown window with a button (its clicks counted) and a line edit, for tests of what
 // input reaches.
