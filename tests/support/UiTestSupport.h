@@ -208,8 +208,9 @@ private:
 };
 
 // Answers every message box that opens while it lives, as the user does, or as the program
-// closes its own windows: Enter, a click on the button captioned clickOn (the default
-// button when empty), both through the window system's entry, or the box's done(). It
+// closes its own windows: Enter, a click on the button captioned clickOn (when empty, the
+// default button, else the accepting one), both through the window system's entry, or
+// the box's done(). It
 // looks every few milliseconds from whatever loop runs (the box's own while it is open).
 // The input is delivered at once, so a box still shown afterwards did not take it: it is
 // counted as dead and hidden, so that the test goes on.
@@ -239,8 +240,11 @@ private:
             case TAnswer::Enter: KeyAsTheUser(box, Qt::Key_Return); break;
             case TAnswer::Click: {
                 QAbstractButton* button = box->defaultButton();
-                for (QAbstractButton* b : box->buttons())
-                    if (!clickOn_.isEmpty() && b->text() == clickOn_) button = b;
+                for (QAbstractButton* b : box->buttons()) {
+                    if (clickOn_.isEmpty() ? !button && box->buttonRole(b) == QMessageBox::AcceptRole
+                                           : b->text() == clickOn_)
+                        button = b;
+                }
                 if (button) ClickAsTheUser(button);
                 break;
             }
