@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,9 +48,68 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
-// Drag and drop runs a loop of its own: its events cannot wait for a handler to end.
+// What can wait for a handler to end: the keyboard, the mouse and its wheel. Drag and drop
+// runs a loop of its own, and touch and tablet points are followed by the device as they
+// move, so those are dropped.
 bool CanBeHeld(QEvent::Type type) {
-    return type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop;
+    switch (type) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease: return false;
+        default: return true;
+    }
+}
+
+// How to carry out a held event later. A pointer event shares its point with the pointing
+// device, which moves it on with later events, so mouse and wheel events are kept as their
+// values and made anew at the moment they are carried out; any other event is copied. (The
+// press that became a double click is made anew as a plain press: the widget then gets a
+// press before the double click, which it takes as a press too.)
+std::function<void(QObject*)> HeldDelivery(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove: {
+            const auto& m = static_cast<const QMouseEvent&>(event);
+            return [type = m.type(), local = m.position(), scene = m.scenePosition(), global = m.globalPosition(),
+                    button = m.button(), buttons = m.buttons(), modifiers = m.modifiers(), source = m.source(),
+                    device = QPointer<const QPointingDevice>(m.pointingDevice()),
+                    timestamp = m.timestamp()](QObject* receiver) {
+                QMouseEvent again(type, local, scene, global, button, buttons, modifiers, source,
+                                  device ? device.data() : QPointingDevice::primaryPointingDevice());
+                again.setTimestamp(timestamp);
+                QCoreApplication::sendEvent(receiver, &again);
+            };
+        }
+        case QEvent::Wheel: {
+            const auto& w = static_cast<const QWheelEvent&>(event);
+            return [local = w.position(), global = w.globalPosition(), pixels = w.pixelDelta(), angle = w.angleDelta(),
+                    buttons = w.buttons(), modifiers = w.modifiers(), phase = w.phase(), inverted = w.inverted(),
+                    source = w.source(), device = QPointer<const QPointingDevice>(w.pointingDevice()),
+                    timestamp = w.timestamp()](QObject* receiver) {
+                QWheelEvent again(local, global, pixels, angle, buttons, modifiers, phase, inverted, source,
+                                  device ? device.data() : QPointingDevice::primaryPointingDevice());
+                again.setTimestamp(timestamp);
+                QCoreApplication::sendEvent(receiver, &again);
+            };
+        }
+        default: {
+            std::shared_ptr<QEvent> copy(event.clone());
+            return [copy](QObject* receiver) { QCoreApplication::sendEvent(receiver, copy.get()); };
+        }
+    }
 }
 
 // The top-level window-system window an object belongs to; null for a widget whose window
@@ -149,7 +211,7 @@ protected:
             event->accept();
             return true;
         }
-        held_.push_back({watched, TopWindowOf(watched), std::unique_ptr<QEvent>(event->clone())});
+        held_.push_back({watched, TopWindowOf(watched), HeldDelivery(*event)});
         event->accept();
         ScheduleReplay();
         return true;
@@ -216,14 +278,14 @@ private:
             THeld next = std::move(held_.front());
             held_.pop_front();
             if (!next.receiver || !next.window || !next.window->isVisible()) continue;
-            QCoreApplication::sendEvent(next.receiver, next.event.get());
+            next.deliver(next.receiver);
         }
     }
 
     struct THeld {
         QPointer<QObject> receiver;
         QPointer<QWindow> window;
-        std::unique_ptr<QEvent> event;
+        std::function<void(QObject*)> deliver;
     };
 
     std::vector<TRun> runs_;  // outermost first

@@ -142,8 +142,8 @@ inline void CloseAsTheUser(QWidget& window) {
 // widget under the pointer or with the focus, as it does with real input. Carried out at
 // once.
 
-// A click (a press and a release) in the middle of widget. It is never taken as the
-// second click of a double click.
+// A click in the middle of widget: the pointer moves there, presses and releases. It is
+// never taken as the second click of a double click.
 inline void ClickAsTheUser(QWidget* widget) {
     // The clock of these clicks: a second apart, well beyond any double-click interval.
     static int timestamp = 0;
@@ -152,6 +152,7 @@ inline void ClickAsTheUser(QWidget* widget) {
     const QPointF at = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
     const QPointF global = top->mapToGlobal(at);
     timestamp += 1000;
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, timestamp);
     qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
                         timestamp);
     qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,

@@ -118,6 +118,7 @@ TEST(InputGate, InputHeldDuringADeviceWaitIsCarriedOutAfterwardsInOrder) {
         pump.ProcessMessages();
         QueueKey(w.edit, Qt::Key_Backspace);
         QueueClick(w.button);
+        QueueClick(w.edit);  // elsewhere: each click keeps its own place
         QueueText(w.edit, "c");
         pump.ProcessMessages();
         EXPECT_TRUE(done.empty());
