@@ -17,7 +17,7 @@
 
 namespace {
 
-bool IsUserInput(QEvent::Type type) {
+bool IsMouseEvent(QEvent::Type type) {
     switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -26,32 +26,14 @@ bool IsUserInput(QEvent::Type type) {
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::NonClientAreaMouseButtonRelease:
         case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop: return true;
+        case QEvent::NonClientAreaMouseMove: return true;
         default: return false;
     }
 }
 
-// What can wait for a handler to end: the keyboard, the mouse and its wheel. Drag and drop
-// runs a loop of its own, and touch and tablet points are followed by the device as they
-// move, so those are dropped.
-bool CanBeHeld(QEvent::Type type) {
+// Input that cannot wait for a handler to end: drag and drop runs a loop of its own, and
+// the device follows touch and tablet points as they move. It is dropped instead.
+bool CannotBeHeld(QEvent::Type type) {
     switch (type) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -62,8 +44,22 @@ bool CanBeHeld(QEvent::Type type) {
         case QEvent::TouchCancel:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
-        case QEvent::TabletRelease: return false;
-        default: return true;
+        case QEvent::TabletRelease: return true;
+        default: return false;
+    }
+}
+
+bool IsUserInput(QEvent::Type type) {
+    if (IsMouseEvent(type) || CannotBeHeld(type)) return true;
+    switch (type) {
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu: return true;
+        default: return false;
     }
 }
 
@@ -73,43 +69,32 @@ bool CanBeHeld(QEvent::Type type) {
 // press that became a double click is made anew as a plain press: the widget then gets a
 // press before the double click, which it takes as a press too.)
 std::function<void(QObject*)> HeldDelivery(const QEvent& event) {
-    switch (event.type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove: {
-            const auto& m = static_cast<const QMouseEvent&>(event);
-            return [type = m.type(), local = m.position(), scene = m.scenePosition(), global = m.globalPosition(),
-                    button = m.button(), buttons = m.buttons(), modifiers = m.modifiers(), source = m.source(),
-                    device = QPointer<const QPointingDevice>(m.pointingDevice()),
-                    timestamp = m.timestamp()](QObject* receiver) {
-                QMouseEvent again(type, local, scene, global, button, buttons, modifiers, source,
-                                  device ? device.data() : QPointingDevice::primaryPointingDevice());
-                again.setTimestamp(timestamp);
-                QCoreApplication::sendEvent(receiver, &again);
-            };
-        }
-        case QEvent::Wheel: {
-            const auto& w = static_cast<const QWheelEvent&>(event);
-            return [local = w.position(), global = w.globalPosition(), pixels = w.pixelDelta(), angle = w.angleDelta(),
-                    buttons = w.buttons(), modifiers = w.modifiers(), phase = w.phase(), inverted = w.inverted(),
-                    source = w.source(), device = QPointer<const QPointingDevice>(w.pointingDevice()),
-                    timestamp = w.timestamp()](QObject* receiver) {
-                QWheelEvent again(local, global, pixels, angle, buttons, modifiers, phase, inverted, source,
-                                  device ? device.data() : QPointingDevice::primaryPointingDevice());
-                again.setTimestamp(timestamp);
-                QCoreApplication::sendEvent(receiver, &again);
-            };
-        }
-        default: {
-            std::shared_ptr<QEvent> copy(event.clone());
-            return [copy](QObject* receiver) { QCoreApplication::sendEvent(receiver, copy.get()); };
-        }
+    if (IsMouseEvent(event.type())) {
+        const auto& m = static_cast<const QMouseEvent&>(event);
+        return [type = m.type(), local = m.position(), scene = m.scenePosition(), global = m.globalPosition(),
+                button = m.button(), buttons = m.buttons(), modifiers = m.modifiers(), source = m.source(),
+                device = QPointer<const QPointingDevice>(m.pointingDevice()),
+                timestamp = m.timestamp()](QObject* receiver) {
+            QMouseEvent again(type, local, scene, global, button, buttons, modifiers, source,
+                              device ? device.data() : QPointingDevice::primaryPointingDevice());
+            again.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(receiver, &again);
+        };
     }
+    if (event.type() == QEvent::Wheel) {
+        const auto& w = static_cast<const QWheelEvent&>(event);
+        return [local = w.position(), global = w.globalPosition(), pixels = w.pixelDelta(), angle = w.angleDelta(),
+                buttons = w.buttons(), modifiers = w.modifiers(), phase = w.phase(), inverted = w.inverted(),
+                source = w.source(), device = QPointer<const QPointingDevice>(w.pointingDevice()),
+                timestamp = w.timestamp()](QObject* receiver) {
+            QWheelEvent again(local, global, pixels, angle, buttons, modifiers, phase, inverted, source,
+                              device ? device.data() : QPointingDevice::primaryPointingDevice());
+            again.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(receiver, &again);
+        };
+    }
+    std::shared_ptr<QEvent> copy(event.clone());
+    return [copy](QObject* receiver) { QCoreApplication::sendEvent(receiver, copy.get()); };
 }
 
 // The top-level window-system window an object belongs to; null for a widget whose window
@@ -135,7 +120,8 @@ struct TRun {
     QPointer<QWidget> closable;
 
     bool Covers(const QWindow* window) const {
-        return std::any_of(covered.begin(), covered.end(), [window](const QPointer<QWindow>& w) { return w == window; });
+        return std::any_of(covered.begin(), covered.end(),
+                           [window](const QPointer<QWindow>& w) { return w == window; });
     }
     bool LetsCloseThrough(const QObject* widget) const {
         switch (closes) {
@@ -233,7 +219,7 @@ private:
         for (const TRun& run : runs_) {
             if (!run.Covers(window)) continue;
             if (close) drop = drop || !run.LetsCloseThrough(watched);
-            else if (run.use == TInputUse::Drop || !CanBeHeld(event.type())) drop = true;
+            else if (run.use == TInputUse::Drop || CannotBeHeld(event.type())) drop = true;
             else hold = true;
         }
         if (drop) return TVerdict::Drop;
@@ -241,7 +227,7 @@ private:
         if (hold) return TVerdict::Hold;
         // Input that follows held input for the same window waits behind it, so that
         // everything is carried out in the order given.
-        if (!replaying_ && CanBeHeld(event.type()) && HeldFor(window)) return TVerdict::Hold;
+        if (!replaying_ && !CannotBeHeld(event.type()) && HeldFor(window)) return TVerdict::Hold;
         return TVerdict::Pass;
     }
 
@@ -258,7 +244,8 @@ private:
     void ScheduleReplay() {
         if (held_.empty() || replayPosted_ || replaying_ || !runs_.empty() || holds_ > 0) return;
         replayPosted_ = true;
-        QMetaObject::invokeMethod(this, [this] { Replay(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Replay(); }, Qt::QueuedConnection);
     }
 
     // Carries out the held input in order, each event as it came (the window-system
