@@ -1,7 +1,8 @@
 // The generator window and "Generate" against a fake generator on a pseudo-terminal:
 // keys from the stream and from key replies, RandomByte.dat, the stream time-out, bounded
-// retries of out-of-range keys, a failed file write (also over a FIFO), and the network
-// fallback.
+// retries of out-of-range keys, a failed file write (also over a FIFO), the network
+// fallback, and boxes that open while the device handlers let the queue run (they take
+// Enter).
 #include <QCoreApplication>
 #include <chrono>
 #include <fstream>
@@ -30,6 +31,16 @@ TBytes Hex(const std::string& hex) {
     return out;
 }
 
+// The device's frames first, first + 1, ... (count of them) as they come down the line.
+TBytes Frames(uint64_t first, size_t count) {
+    TBytes out;
+    for (uint64_t j = first; j < first + count; ++j) {
+        TBytes f = FakeGenerator::Frame(j);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -52,6 +63,7 @@ protected:
         InstallGeneratorDevice();
     }
     void TearDown() override {
+        pump->onProcess = nullptr;  // it may refer to the ended test's locals
         DestroyMasterGen();
         ports_.reset();
         fake_.reset();
@@ -605,4 +617,78 @@ TEST_F(MasterGenTest, ConsolePortIsNotOfferedNorProbed) {
     DIruru->Button1Click();
     EXPECT_EQ(dialogs->okBackTexts.size(), 1u);                                        // straight to the network path
     EXPECT_EQ(std::ifstream(devDir / "ttyS0").peek(), std::char_traits<char>::eof());  // nothing written
+}
+
+// --- Input while the device handlers let the queue run ---------------------------------
+
+// The time-out's box opens from a timer, often while the receive handler lets the queue
+// run (it does so on every read of a stream): a box that opens there is not the window
+// the run keeps input from, and must take the user's Enter.
+TEST_F(MasterGenTest, StreamTimeOutBoxTakesEnter) {
+    TRealDialogs real;
+    TBoxAnswerer answerer(TBoxAnswerer::TAnswer::Enter);
+    std::vector<int> depthAtBox;
+    answerer.onBox = [&](QMessageBox&) { depthAtBox.push_back(pump->depth); };
+
+    // First for certain inside the run: the test feeds the line. The run starts with the
+    // long time-out; the first read that collects a pair restarts it with a short one and
+    // lets the queue run, and the test sleeps past it right there, so the watchdog is due
+    // when that queue run starts.
+    FakeGenerator::Options silent;
+    silent.silent = true;
+    FakeGenerator& fake = Attach(silent);
+    DIruru->Button1Click();
+    ASSERT_TRUE(MasterGen->Receiver.StreamMode);
+    zd::Settings::Instance().Set("device_stream_timeout_ms", "50");
+    bool slept = false;
+    pump->onProcess = [&] {
+        if (slept || !MasterGen || !MasterGen->Receiver.StreamMode || MasterGen->Receiver.MS.empty()) return;
+        slept = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    fake.SendRaw(Frames(0, 4));
+    ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }));
+    pump->onProcess = nullptr;
+    EXPECT_TRUE(slept);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts[0], "No connection to RNG Generator");
+    EXPECT_GT(depthAtBox.at(0), 0) << "the box did not open inside the receive handler's queue run";
+    EXPECT_EQ(answerer.dead, 0);
+
+    // Then as it comes: a device streaming bytes in which no pair fits, time-outs of
+    // different lengths, so that the box opens inside a read's queue run or between reads.
+    FakeGenerator::Options garbage;
+    garbage.invalidFrames = true;
+    for (int run = 0; run < 24; ++run) {
+        zd::Settings::Instance().Set("device_stream_timeout_ms", std::to_string(10 + 7 * (run % 8)));
+        Attach(garbage);
+        MasterGenWindow().InitRND();
+        const int deadBefore = answerer.dead;
+        DIruru->Button1Click();
+        ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 30000)) << "run " << run;
+        ASSERT_EQ(answerer.texts.size(), static_cast<size_t>(run + 2)) << "run " << run;
+        EXPECT_EQ(answerer.texts.back(), "No connection to RNG Generator") << "run " << run;
+        EXPECT_EQ(answerer.dead, deadBefore) << "run " << run << ", box inside a queue run: " << (depthAtBox.back() > 0);
+        EXPECT_FALSE(MasterGen->BComPort1.Connected()) << "run " << run;
+    }
+}
+
+// The last refused device key's box opens deep inside the retries' waits (the receive
+// handler runs from the reply wait's queue run) and takes Enter.
+TEST_F(MasterGenTest, LastRefusedKeyBoxTakesEnter) {
+    zd::Settings::Instance().Set("device_key_retry_limit", "2");
+    FakeGenerator::Options options;
+    options.keyReplies = {FakeGenerator::MakeKeyReply(TBytes(32, 0))};  // always zero
+    FakeGenerator& fake = Attach(options);
+    TRealDialogs real;
+    TBoxAnswerer answerer(TBoxAnswerer::TAnswer::Enter);
+    int depthAtBox = -1;
+    answerer.onBox = [&](QMessageBox&) { depthAtBox = pump->depth; };
+    MasterGenWindow().GoSendP();
+    EXPECT_EQ(fake.Received(), "PPP");
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts[0], "Failed to reconnect to hardware RND");
+    EXPECT_GT(depthAtBox, 0);
+    EXPECT_EQ(answerer.dead, 0);
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());
 }
