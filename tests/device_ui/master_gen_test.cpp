@@ -1,8 +1,8 @@
 // The generator window and "Generate" against a fake generator on a pseudo-terminal:
 // keys from the stream and from key replies, RandomByte.dat, the stream time-out, bounded
 // retries of out-of-range keys, a failed file write (also over a FIFO), the network
-// fallback, and boxes that open while the device handlers let the queue run (they take
-// Enter).
+// fallback, and the user's input while the device handlers let the queue run (boxes that
+// open meanwhile take Enter; clicks and keys for the window are carried out afterwards).
 #include <QCoreApplication>
 #include <chrono>
 #include <fstream>
@@ -691,4 +691,110 @@ TEST_F(MasterGenTest, LastRefusedKeyBoxTakesEnter) {
     EXPECT_GT(depthAtBox, 0);
     EXPECT_EQ(answerer.dead, 0);
     EXPECT_FALSE(MasterGen->BComPort1.Connected());
+}
+
+// Clicks on "Clear Memo" and letters typed into the command field while a stream comes
+// in: most come while the receive handler lets the queue run, some between reads. None is
+// lost, none runs inside the handler, and all are carried out in the order given: a key
+// after a click goes where the click's handler put the focus (the command field), not to
+// the button the click focused.
+TEST_F(MasterGenTest, InputDuringAStreamIsCarriedOutAfterTheReadsInOrder) {
+    FakeGenerator::Options silent;
+    silent.silent = true;  // the test feeds the stream read by read
+    FakeGenerator& fake = Attach(silent);
+    TMasterGen& w = MasterGenWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.btnConnectClick());
+    w.Edit1->clear();
+    int clicks = 0, insideRun = 0;
+    QObject::connect(w.btnClear, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (pump->depth > 0) ++insideRun;
+    });
+    QObject::connect(w.Edit1, &QLineEdit::textEdited, [&] {
+        if (pump->depth > 0) ++insideRun;
+    });
+    w.ButtonCreatRandomByteFileClick();
+    ASSERT_TRUE(w.Receiver.StreamMode);
+
+    // A click before every third letter; every fifth input (a click or a letter) comes
+    // between reads.
+    struct TInput {
+        QChar letter;  // none: a click on "Clear Memo"
+        bool inRun;
+    };
+    std::vector<TInput> script;
+    QString typed;
+    int givenClicks = 0;
+    for (char c = 'a'; c <= 'x'; ++c) {
+        if ((c - 'a') % 3 == 0) script.push_back({QChar(), script.size() % 5 != 4});
+        script.push_back({QChar(c), script.size() % 5 != 4});
+        typed += QChar(c);
+    }
+    size_t next = 0;
+    auto give = [&](bool queued) {
+        const TInput& in = script[next++];
+        if (in.letter.isNull()) {
+            ++givenClicks;
+            queued ? QueueClick(w.btnClear) : ClickAsTheUser(w.btnClear);
+        } else {
+            const int key = in.letter.toUpper().unicode();
+            queued ? QueueKey(w.Edit1, key, QString(in.letter)) : KeyAsTheUser(w.Edit1, key, QString(in.letter));
+        }
+    };
+    // Up to three inputs come while one read's handler lets the queue run.
+    pump->onProcess = [&] {
+        if (pump->depth > 0 || !w.Receiver.StreamMode) return;
+        for (int k = 0; k < 3 && next < script.size() && script[next].inRun; ++k) give(true);
+    };
+    uint64_t frame = 0;
+    for (int read = 0; next < script.size(); ++read) {
+        ASSERT_LT(read, 1000) << "the receive handler stopped letting the queue run";
+        if (!script[next].inRun) {
+            give(false);
+            continue;
+        }
+        const uint64_t before = w.RxBytesRead();
+        fake.SendRaw(Frames(frame, 4));
+        frame += 4;
+        ASSERT_TRUE(WaitFor([&] { return w.RxBytesRead() >= before + 4 * 35; }));
+    }
+    pump->onProcess = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return clicks == givenClicks && w.Edit1->text() == typed; }))
+        << clicks << " of " << givenClicks << " clicks, text \"" << w.Edit1->text().toStdString() << "\"";
+    EXPECT_EQ(insideRun, 0);
+    EXPECT_TRUE(w.Receiver.StreamMode);  // the stream goes on
+    EXPECT_TRUE(w.BComPort1.Connected());
+}
+
+// A click on "Disconnect" while a read's handler lets the queue run is carried out once
+// the handler has ended: the first click closes the port and stops the stream.
+TEST_F(MasterGenTest, DisconnectDuringAStreamStopsItOnTheFirstClick) {
+    Attach();
+    TMasterGen& w = MasterGenWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.btnConnectClick());
+    int clicks = 0, insideRun = 0;
+    QObject::connect(w.btnDisconnect, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (pump->depth > 0) ++insideRun;
+    });
+    bool queued = false;
+    pump->onProcess = [&] {
+        if (queued || pump->depth > 0 || !w.Receiver.StreamMode) return;
+        queued = true;
+        QueueClick(w.btnDisconnect);
+    };
+    w.ButtonCreatRandomByteFileClick();
+    ASSERT_TRUE(WaitFor([&] { return clicks > 0; })) << "the click was lost";
+    pump->onProcess = nullptr;
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(insideRun, 0);
+    EXPECT_FALSE(w.BComPort1.Connected());
+    EXPECT_FALSE(w.Receiver.StreamMode);
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+    EXPECT_TRUE(dialogs->messages.empty());  // the run did not end with a file
+    EXPECT_FALSE(std::filesystem::exists(files_.path() / "RandomByte.dat"));
 }
