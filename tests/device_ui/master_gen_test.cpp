@@ -1,7 +1,8 @@
 // The generator window and "Generate" against a fake generator on a pseudo-terminal:
 // keys from the stream and from key replies, RandomByte.dat, the stream time-out, bounded
-// retries of out-of-range keys, a failed file write (also over a FIFO), and the network
-// fallback.
+// retries of out-of-range keys, a failed file write (also over a FIFO), the network
+// fallback, and the user's input while the device handlers let the queue run (boxes that
+// open meanwhile take Enter; clicks and keys for the window are carried out afterwards).
 #include <QCoreApplication>
 #include <chrono>
 #include <fstream>
@@ -30,6 +31,16 @@ TBytes Hex(const std::string& hex) {
     return out;
 }
 
+// The device's frames first, first + 1, ... (count of them) as they come down the line.
+TBytes Frames(uint64_t first, size_t count) {
+    TBytes out;
+    for (uint64_t j = first; j < first + count; ++j) {
+        TBytes f = FakeGenerator::Frame(j);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -52,6 +63,7 @@ protected:
         InstallGeneratorDevice();
     }
     void TearDown() override {
+        pump->onProcess = nullptr;  // it may refer to the ended test's locals
         DestroyMasterGen();
         ports_.reset();
         fake_.reset();
@@ -605,4 +617,184 @@ TEST_F(MasterGenTest, ConsolePortIsNotOfferedNorProbed) {
     DIruru->Button1Click();
     EXPECT_EQ(dialogs->okBackTexts.size(), 1u);                                        // straight to the network path
     EXPECT_EQ(std::ifstream(devDir / "ttyS0").peek(), std::char_traits<char>::eof());  // nothing written
+}
+
+// --- Input while the device handlers let the queue run ---------------------------------
+
+// The time-out's box opens from a timer, often while the receive handler lets the queue
+// run (it does so on every read of a stream): a box that opens there is not the window
+// the run keeps input from, and must take the user's Enter.
+TEST_F(MasterGenTest, StreamTimeOutBoxTakesEnter) {
+    TRealDialogs real;
+    TBoxAnswerer answerer(TBoxAnswerer::TAnswer::Enter);
+    std::vector<int> depthAtBox;
+    answerer.onBox = [&](QMessageBox&) { depthAtBox.push_back(pump->depth); };
+
+    // First for certain inside the run: the test feeds the line. The run starts with the
+    // long time-out; the first read that collects a pair restarts it with a short one and
+    // lets the queue run, and the test sleeps past it right there, so the watchdog is due
+    // when that queue run starts.
+    FakeGenerator::Options silent;
+    silent.silent = true;
+    FakeGenerator& fake = Attach(silent);
+    DIruru->Button1Click();
+    ASSERT_TRUE(MasterGen->Receiver.StreamMode);
+    zd::Settings::Instance().Set("device_stream_timeout_ms", "50");
+    bool slept = false;
+    pump->onProcess = [&] {
+        if (slept || !MasterGen || !MasterGen->Receiver.StreamMode || MasterGen->Receiver.MS.empty()) return;
+        slept = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    fake.SendRaw(Frames(0, 4));
+    ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }));
+    pump->onProcess = nullptr;
+    EXPECT_TRUE(slept);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts[0], "No connection to RNG Generator");
+    EXPECT_GT(depthAtBox.at(0), 0) << "the box did not open inside the receive handler's queue run";
+    EXPECT_EQ(answerer.dead, 0);
+
+    // Then as it comes: a device streaming bytes in which no pair fits, time-outs of
+    // different lengths, so that the box opens inside a read's queue run or between reads.
+    FakeGenerator::Options garbage;
+    garbage.invalidFrames = true;
+    for (int run = 0; run < 24; ++run) {
+        zd::Settings::Instance().Set("device_stream_timeout_ms", std::to_string(10 + 7 * (run % 8)));
+        Attach(garbage);
+        MasterGenWindow().InitRND();
+        const int deadBefore = answerer.dead;
+        DIruru->Button1Click();
+        ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 30000)) << "run " << run;
+        ASSERT_EQ(answerer.texts.size(), static_cast<size_t>(run + 2)) << "run " << run;
+        EXPECT_EQ(answerer.texts.back(), "No connection to RNG Generator") << "run " << run;
+        EXPECT_EQ(answerer.dead, deadBefore) << "run " << run << ", box inside a queue run: " << (depthAtBox.back() > 0);
+        EXPECT_FALSE(MasterGen->BComPort1.Connected()) << "run " << run;
+    }
+}
+
+// The last refused device key's box opens deep inside the retries' waits (the receive
+// handler runs from the reply wait's queue run) and takes Enter.
+TEST_F(MasterGenTest, LastRefusedKeyBoxTakesEnter) {
+    zd::Settings::Instance().Set("device_key_retry_limit", "2");
+    FakeGenerator::Options options;
+    options.keyReplies = {FakeGenerator::MakeKeyReply(TBytes(32, 0))};  // always zero
+    FakeGenerator& fake = Attach(options);
+    TRealDialogs real;
+    TBoxAnswerer answerer(TBoxAnswerer::TAnswer::Enter);
+    int depthAtBox = -1;
+    answerer.onBox = [&](QMessageBox&) { depthAtBox = pump->depth; };
+    MasterGenWindow().GoSendP();
+    EXPECT_EQ(fake.Received(), "PPP");
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts[0], "Failed to reconnect to hardware RND");
+    EXPECT_GT(depthAtBox, 0);
+    EXPECT_EQ(answerer.dead, 0);
+    EXPECT_FALSE(MasterGen->BComPort1.Connected());
+}
+
+// Clicks on "Clear Memo" and letters typed into the command field while a stream comes
+// in: most come while the receive handler lets the queue run, some between reads. None is
+// lost, none runs inside the handler, and all are carried out in the order given: a key
+// after a click goes where the click's handler put the focus (the command field), not to
+// the button the click focused.
+TEST_F(MasterGenTest, InputDuringAStreamIsCarriedOutAfterTheReadsInOrder) {
+    FakeGenerator::Options silent;
+    silent.silent = true;  // the test feeds the stream read by read
+    FakeGenerator& fake = Attach(silent);
+    TMasterGen& w = MasterGenWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.btnConnectClick());
+    w.Edit1->clear();
+    int clicks = 0, insideRun = 0;
+    QObject::connect(w.btnClear, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (pump->depth > 0) ++insideRun;
+    });
+    QObject::connect(w.Edit1, &QLineEdit::textEdited, [&] {
+        if (pump->depth > 0) ++insideRun;
+    });
+    w.ButtonCreatRandomByteFileClick();
+    ASSERT_TRUE(w.Receiver.StreamMode);
+
+    // A click before every third letter; every fifth input (a click or a letter) comes
+    // between reads.
+    struct TInput {
+        QChar letter;  // none: a click on "Clear Memo"
+        bool inRun;
+    };
+    std::vector<TInput> script;
+    QString typed;
+    int givenClicks = 0;
+    for (char c = 'a'; c <= 'x'; ++c) {
+        if ((c - 'a') % 3 == 0) script.push_back({QChar(), script.size() % 5 != 4});
+        script.push_back({QChar(c), script.size() % 5 != 4});
+        typed += QChar(c);
+    }
+    size_t next = 0;
+    auto give = [&](bool queued) {
+        const TInput& in = script[next++];
+        if (in.letter.isNull()) {
+            ++givenClicks;
+            queued ? QueueClick(w.btnClear) : ClickAsTheUser(w.btnClear);
+        } else {
+            const int key = in.letter.toUpper().unicode();
+            queued ? QueueKey(w.Edit1, key, QString(in.letter)) : KeyAsTheUser(w.Edit1, key, QString(in.letter));
+        }
+    };
+    // Up to three inputs come while one read's handler lets the queue run.
+    pump->onProcess = [&] {
+        if (pump->depth > 0 || !w.Receiver.StreamMode) return;
+        for (int k = 0; k < 3 && next < script.size() && script[next].inRun; ++k) give(true);
+    };
+    uint64_t frame = 0;
+    for (int read = 0; next < script.size(); ++read) {
+        ASSERT_LT(read, 1000) << "the receive handler stopped letting the queue run";
+        if (!script[next].inRun) {
+            give(false);
+            continue;
+        }
+        const uint64_t before = w.RxBytesRead();
+        fake.SendRaw(Frames(frame, 4));
+        frame += 4;
+        ASSERT_TRUE(WaitFor([&] { return w.RxBytesRead() >= before + 4 * 35; }));
+    }
+    pump->onProcess = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return clicks == givenClicks && w.Edit1->text() == typed; }))
+        << clicks << " of " << givenClicks << " clicks, text \"" << w.Edit1->text().toStdString() << "\"";
+    EXPECT_EQ(insideRun, 0);
+    EXPECT_TRUE(w.Receiver.StreamMode);  // the stream goes on
+    EXPECT_TRUE(w.BComPort1.Connected());
+}
+
+// A click on "Disconnect" while a read's handler lets the queue run is carried out once
+// the handler has ended: the first click closes the port and stops the stream.
+TEST_F(MasterGenTest, DisconnectDuringAStreamStopsItOnTheFirstClick) {
+    Attach();
+    TMasterGen& w = MasterGenWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.btnConnectClick());
+    int clicks = 0, insideRun = 0;
+    QObject::connect(w.btnDisconnect, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (pump->depth > 0) ++insideRun;
+    });
+    bool queued = false;
+    pump->onProcess = [&] {
+        if (queued || pump->depth > 0 || !w.Receiver.StreamMode) return;
+        queued = true;
+        QueueClick(w.btnDisconnect);
+    };
+    w.ButtonCreatRandomByteFileClick();
+    ASSERT_TRUE(WaitFor([&] { return clicks > 0; })) << "the click was lost";
+    pump->onProcess = nullptr;
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(insideRun, 0);
+    EXPECT_FALSE(w.BComPort1.Connected());
+    EXPECT_FALSE(w.Receiver.StreamMode);
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+    EXPECT_TRUE(dialogs->messages.empty());  // the run did not end with a file
+    EXPECT_FALSE(std::filesystem::exists(files_.path() / "RandomByte.dat"));
 }
