@@ -1,7 +1,8 @@
 // The main window's wallet panel: controls and captions, the enabling rule with "Save
 // to File", wallet creation through the window, "All Addresses", the amount filters in
 // a comma and a point locale, a chain service that does not answer, the timed fee query
-// that takes no input away, and where the activity indicator sits.
+// that takes no input away (the buttons that make chain calls wait for it), and where
+// the activity indicator sits.
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -374,7 +375,8 @@ TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
 namespace {
 
 // Ethereum chains whose fee query, while holdFee is set, waits until the test opens
-// release; they note whether two chain calls ever ran at once.
+// release; they note whether two chain calls ever ran at once (the fee query, the balance,
+// a coin transfer's calls, the status).
 class THeldFeeChains : public TScriptedChains {
 public:
     std::atomic<bool> holdFee{false};
@@ -400,6 +402,15 @@ public:
         Leave();
         return value;
     }
+    bool EvmAmountIsZero(int chain, const std::string& contract, double amount) override {
+        return Counted([&] { return TScriptedChains::EvmAmountIsZero(chain, contract, amount); });
+    }
+    std::string eth_sendEth(const std::string& s, const std::string& key, const std::string& r, double a) override {
+        return Counted([&] { return TScriptedChains::eth_sendEth(s, key, r, a); });
+    }
+    TTxStatus eth_getTxOutcome(const std::string& hash) override {
+        return Counted([&] { return TScriptedChains::eth_getTxOutcome(hash); });
+    }
     // A new hold for the next query (no query runs now).
     void Hold() {
         release = std::make_shared<Gate>();
@@ -417,6 +428,15 @@ private:
         }
     }
     void Leave() { --inCall; }
+    template <class F>
+    auto Counted(F&& call) -> decltype(call()) {
+        Enter();
+        struct Left {
+            THeldFeeChains& chains;
+            ~Left() { chains.Leave(); }
+        } left{*this};
+        return call();
+    }
 };
 
 // Runs the window thread's queue until condition() holds; false when a bound that only a
@@ -535,6 +555,94 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
               (std::vector<std::string>{"eth_getFeeEstimates", "eth_getAccoutBalance", "eth_getFeeEstimates"}));
     EXPECT_TRUE(w.TimerGetFee->isActive());
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// "Check Balance", "Make Transfer" (a coin transfer typed, a balance shown) and "Check
+// status" (a hash typed), clicked while the timed query waits for the service, wait for
+// it with their button disabled: none of their chain calls starts before the query has
+// ended, and once it is let go they are made after it, never beside it.
+TEST_F(TimedFeeRefreshTest, AClickThatMakesChainCallsWaitsForTheQuery) {
+    TDIruru& w = *DIruru;
+    const std::string txid = "0x" + std::string(64, 'f');
+    const std::string checked = "0x" + std::string(64, 'e');
+    struct Row {
+        const char* name;
+        QPushButton* button;
+        std::function<void()> ready;     // what the user typed before
+        std::vector<std::string> calls;  // the held query's, then the handler's
+        std::function<void()> shown;
+    } rows[] = {
+        {"Check Balance",
+         w.Button3,
+         [&] { held->balances["eth_getAccoutBalance"] = 2; },
+         {"eth_getFeeEstimates", "eth_getAccoutBalance", "eth_getFeeEstimates"},
+         [&] { EXPECT_EQ(w.Label7->text(), "Amount:    2.000000000000000000"); }},
+        {"Make Transfer",
+         w.Button6,
+         [&] {
+             TypeText(w.Edit5, "0x" + QString(40, '3'));
+             TypeText(w.Edit6, "0.1");
+             held->hashes["eth_sendEth"] = txid;
+         },
+         {"eth_getFeeEstimates", "EvmAmountIsZero", "eth_sendEth"},
+         [&] {
+             EXPECT_DOUBLE_EQ(held->lastAmount, 0.1);
+             EXPECT_EQ(w.Edit8->text().toStdString(), txid);
+             EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
+         }},
+        {"Check status",
+         w.ButtonCheckStatus,
+         [&] {
+             w.Edit8->setText(QString::fromStdString(checked));
+             emit w.Edit8->textEdited(w.Edit8->text());
+             held->statuses["eth_getTxOutcome"] = TTxStatus::Succeeded;
+         },
+         {"eth_getFeeEstimates", "eth_getTxOutcome"},
+         [&] {
+             EXPECT_EQ(held->lastHash, checked);
+             EXPECT_EQ(w.StaticTextStatus->text(), "Successful");
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.ready();
+        dialogs->messages.clear();
+        held->overlapped = false;
+        TickHeld();
+        // The query is let go once the click's handler waits for it (the window thread
+        // waits, and not in a chain call of the panel); a handler that does not wait is
+        // caught by the overlap, which lets the query go as well.
+        size_t callsBefore = 0;
+        bool waited = false, enabledWhileWaiting = false;
+        size_t callsWhileWaiting = 0;
+        QTimer releaser;
+        releaser.setInterval(5);
+        QObject::connect(&releaser, &QTimer::timeout, [&] {
+            if (waited || !BackgroundCallRunning() || w.Wallet().Busy()) return;
+            waited = true;
+            enabledWhileWaiting = r.button->isEnabled();
+            callsWhileWaiting = held->calls.size() - callsBefore;
+            held->release->Open();
+        });
+        ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+            callsBefore = held->calls.size();
+            releaser.start();
+            ClickAsTheUser(r.button);
+        }));
+        releaser.stop();
+        ASSERT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
+        w.TimerGetFee->stop();  // no tick of its own before the next row
+        EXPECT_TRUE(waited) << "the handler did not wait for the query";
+        EXPECT_FALSE(enabledWhileWaiting);
+        EXPECT_EQ(callsWhileWaiting, 0u);
+        EXPECT_FALSE(held->overlapped);
+        EXPECT_EQ(
+            std::vector<std::string>(held->calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), held->calls.end()),
+            r.calls);
+        EXPECT_TRUE(r.button->isEnabled());
+        EXPECT_EQ(w.Edit7->text(), "0.000600000000000000");
+        r.shown();
+    }
 }
 
 // While the timed query waits for the service the user chooses another network or token
