@@ -1,8 +1,8 @@
 // The main window's wallet panel: controls and captions, the enabling rule with "Save
 // to File", wallet creation through the window, "All Addresses", the amount filters in
 // a comma and a point locale, a chain service that does not answer, the timed fee query
-// that takes no input away (the buttons that make chain calls wait for it), and where
-// the activity indicator sits.
+// that takes no input away (the buttons that make chain calls wait for it, its answer
+// never comes inside a handler), and where the activity indicator sits.
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -384,11 +384,23 @@ public:
     std::shared_ptr<Gate> release = std::make_shared<Gate>();
     std::atomic<int> inCall{0};
     std::atomic<bool> overlapped{false};
+    // Set once the thread that ran the held query has ended (for a started call: its end
+    // has been posted to the window thread).
+    std::shared_ptr<std::atomic<bool>> heldThreadEnded = std::make_shared<std::atomic<bool>>(false);
 
     bool eth_getFeeEstimates(double& a, double& b, double& c) override {
         Enter();
         if (holdFee) {
             std::shared_ptr<Gate> gate = release;
+            // Set as the query's thread ends, after all it does once the query returns.
+            struct TThreadEnd {
+                std::shared_ptr<std::atomic<bool>> ended;
+                ~TThreadEnd() {
+                    if (ended) *ended = true;
+                }
+            };
+            thread_local TThreadEnd threadEnd;
+            threadEnd.ended = heldThreadEnded;
             feeHeld = true;
             gate->WaitFor(std::chrono::seconds(60));
         }
@@ -414,6 +426,7 @@ public:
     // A new hold for the next query (no query runs now).
     void Hold() {
         release = std::make_shared<Gate>();
+        heldThreadEnded = std::make_shared<std::atomic<bool>>(false);
         feeHeld = false;
         holdFee = true;
     }
@@ -643,6 +656,38 @@ TEST_F(TimedFeeRefreshTest, AClickThatMakesChainCallsWaitsForTheQuery) {
         EXPECT_EQ(w.Edit7->text(), "0.000600000000000000");
         r.shown();
     }
+}
+
+// The query's answer arrives while a handler that makes no chain call lets the queue run
+// (a "Copy" hint): it is not applied inside that run, but once the handler has ended.
+TEST_F(TimedFeeRefreshTest, TheAnswerIsNotAppliedInsideAHandlersQueueRun) {
+    TDIruru& w = *DIruru;
+    TickHeld();
+    bool posted = false;
+    int runs = 0;
+    std::string edit7AfterHandler;
+    ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+        held->release->Open();
+        // The window thread does not run its queue here: the query's end waits in it once
+        // the query's thread has gone.
+        QElapsedTimer bound;
+        bound.start();
+        while (!*held->heldThreadEnded && bound.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        posted = *held->heldThreadEnded;
+        const int processed = pump->processed;
+        ClickAsTheUser(w.ButtonCopyAddress);
+        runs = pump->processed - processed;
+        edit7AfterHandler = w.Edit7->text().toStdString();
+    }));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(edit7AfterHandler, "0.000360000000000000") << "the answer was applied inside the handler";
+    EXPECT_TRUE(SpinUntil([&] { return w.Edit7->text() == "0.000600000000000000"; })) << w.Edit7->text().toStdString();
+    EXPECT_FALSE(w.Wallet().FeeRefreshRunning());
+    EXPECT_TRUE(w.TimerGetFee->isActive());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), w.Edit4->text());
+    EXPECT_TRUE(dialogs->messages.empty());
 }
 
 // While the timed query waits for the service the user chooses another network or token
