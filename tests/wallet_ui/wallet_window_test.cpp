@@ -2,7 +2,8 @@
 // to File", wallet creation through the window, "All Addresses", the amount filters in
 // a comma and a point locale, a chain service that does not answer, the timed fee query
 // that takes no input away (the buttons that make chain calls wait for it, its answer
-// never comes inside a handler), and where the activity indicator sits.
+// never comes inside a handler), the title bar's close during a query, and where the
+// activity indicator sits.
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -970,6 +971,70 @@ TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
     EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
     EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
     w.close();
+}
+
+namespace {
+
+// Bitcoin chains whose balance and status queries wait until the test opens release.
+class THeldQueryChains : public TScriptedChains {
+public:
+    Gate release;
+    std::atomic<bool> querying{false};
+    double btc_getAccoutBalance(const std::string& address) override {
+        Held();
+        return TScriptedChains::btc_getAccoutBalance(address);
+    }
+    TTxStatus btc_getTxOutcome(const std::string& hash) override {
+        Held();
+        return TScriptedChains::btc_getTxOutcome(hash);
+    }
+
+private:
+    void Held() {
+        querying = true;
+        release.WaitFor(std::chrono::seconds(60));
+    }
+};
+
+}  // namespace
+
+// The title bar's close while "Check Balance" or "Check status" waits for the service,
+// taken along the window system's road (at the window-system window, then the widget):
+// the window goes at once, and the query's answer, when it comes, is dropped.
+TEST_F(WalletWindowTest, TheTitleBarsCloseDuringAQueryClosesTheWindow) {
+    struct Row {
+        const char* name;
+        QPushButton* TDIruru::*button;
+    } rows[] = {{"Check Balance", &TDIruru::Button3}, {"Check status", &TDIruru::ButtonCheckStatus}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto held = std::make_shared<THeldQueryChains>();
+        held->balances["btc_getAccoutBalance"] = 1;
+        held->statuses["btc_getTxOutcome"] = TTxStatus::Succeeded;
+        UseChains(held);
+        TDIruru& w = *DIruru;
+        PutKey();
+        w.Edit8->setText(QString(64, 'a'));
+        emit w.Edit8->textEdited(w.Edit8->text());
+        bool closed = false, goneAtOnce = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (closed || !held->querying) return;
+            closed = true;
+            CloseAsTheUser(w);
+            goneAtOnce = !w.isVisible();
+            held->release.Open();
+        });
+        closer.start();
+        (w.*r.button)->click();
+        closer.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+        EXPECT_TRUE(w.Label7->text().isEmpty());
+        EXPECT_TRUE(w.StaticTextStatus->text().isEmpty());
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
 }
 
 namespace {
