@@ -238,10 +238,12 @@ TEST_F(ProgramEndTest, ClosingWhileTheServicesNameLookupHangsEndsTheProgram) {
         closed = true;
         CloseAsTheUser(*DIruru);
         goneAtOnce = !DIruru->isVisible();
-        // A fault's bound: a run that waits for the lookup ends when it is let go.
+        // A fault's bound: a run that waits for the lookup ends when it is let go, and one
+        // whose close was ignored is ended here, failing the test.
         QTimer::singleShot(60000, &watch, [this] {
             closeIgnored = true;
             HeldLookup::ReleaseAll();
+            QCoreApplication::exit(1);
         });
     });
     QTimer::singleShot(0, [&] {

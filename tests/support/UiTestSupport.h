@@ -130,11 +130,12 @@ public:
 // Closes a shown window as its title bar's close button does: the window system's close
 // reaches the window's window-system window as a spontaneous close event, which Qt hands
 // on to the widget (spontaneous too, as only the window system's closes are), and the
-// window decides.
+// window decides. It goes through the application's notify, as QTest's input does:
+// QCoreApplication::sendEvent would mark it the program's own on the way.
 inline void CloseAsTheUser(QWidget& window) {
     QCloseEvent close;
     QSpontaneKeyEvent::setSpontaneous(&close);
-    QCoreApplication::sendEvent(window.windowHandle(), &close);
+    QCoreApplication::instance()->notify(window.windowHandle(), &close);
 }
 
 // The user's input as the window system gives it: through QtGui's entry (as QTest does

@@ -1,7 +1,9 @@
 // The main window's wallet panel: controls and captions, the enabling rule with "Save
 // to File", wallet creation through the window, "All Addresses", the amount filters in
 // a comma and a point locale, a chain service that does not answer, the timed fee query
-// that takes no input away, and where the activity indicator sits.
+// that takes no input away (the buttons that make chain calls wait for it, its answer
+// never comes inside a handler), the title bar's close during a query, and where the
+// activity indicator sits.
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -374,7 +376,8 @@ TEST_F(WalletWindowTest, AServiceThatDoesNotAnswerLeavesTheWindowResponsive) {
 namespace {
 
 // Ethereum chains whose fee query, while holdFee is set, waits until the test opens
-// release; they note whether two chain calls ever ran at once.
+// release; they note whether two chain calls ever ran at once (the fee query, the balance,
+// a coin transfer's calls, the status).
 class THeldFeeChains : public TScriptedChains {
 public:
     std::atomic<bool> holdFee{false};
@@ -382,11 +385,23 @@ public:
     std::shared_ptr<Gate> release = std::make_shared<Gate>();
     std::atomic<int> inCall{0};
     std::atomic<bool> overlapped{false};
+    // Set once the thread that ran the held query has ended (for a started call: its end
+    // has been posted to the window thread).
+    std::shared_ptr<std::atomic<bool>> heldThreadEnded = std::make_shared<std::atomic<bool>>(false);
 
     bool eth_getFeeEstimates(double& a, double& b, double& c) override {
         Enter();
         if (holdFee) {
             std::shared_ptr<Gate> gate = release;
+            // Set as the query's thread ends, after all it does once the query returns.
+            struct TThreadEnd {
+                std::shared_ptr<std::atomic<bool>> ended;
+                ~TThreadEnd() {
+                    if (ended) *ended = true;
+                }
+            };
+            thread_local TThreadEnd threadEnd;
+            threadEnd.ended = heldThreadEnded;
             feeHeld = true;
             gate->WaitFor(std::chrono::seconds(60));
         }
@@ -400,9 +415,19 @@ public:
         Leave();
         return value;
     }
+    bool EvmAmountIsZero(int chain, const std::string& contract, double amount) override {
+        return Counted([&] { return TScriptedChains::EvmAmountIsZero(chain, contract, amount); });
+    }
+    std::string eth_sendEth(const std::string& s, const std::string& key, const std::string& r, double a) override {
+        return Counted([&] { return TScriptedChains::eth_sendEth(s, key, r, a); });
+    }
+    TTxStatus eth_getTxOutcome(const std::string& hash) override {
+        return Counted([&] { return TScriptedChains::eth_getTxOutcome(hash); });
+    }
     // A new hold for the next query (no query runs now).
     void Hold() {
         release = std::make_shared<Gate>();
+        heldThreadEnded = std::make_shared<std::atomic<bool>>(false);
         feeHeld = false;
         holdFee = true;
     }
@@ -417,6 +442,15 @@ private:
         }
     }
     void Leave() { --inCall; }
+    template <class F>
+    auto Counted(F&& call) -> decltype(call()) {
+        Enter();
+        struct Left {
+            THeldFeeChains& chains;
+            ~Left() { chains.Leave(); }
+        } left{*this};
+        return call();
+    }
 };
 
 // Runs the window thread's queue until condition() holds; false when a bound that only a
@@ -534,6 +568,126 @@ TEST_F(TimedFeeRefreshTest, AClickDuringTheQueryIsCarriedOut) {
     EXPECT_EQ(std::vector<std::string>(held->calls.end() - 3, held->calls.end()),
               (std::vector<std::string>{"eth_getFeeEstimates", "eth_getAccoutBalance", "eth_getFeeEstimates"}));
     EXPECT_TRUE(w.TimerGetFee->isActive());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// "Check Balance", "Make Transfer" (a coin transfer typed, a balance shown) and "Check
+// status" (a hash typed), clicked while the timed query waits for the service, wait for
+// it with their button disabled: none of their chain calls starts before the query has
+// ended, and once it is let go they are made after it, never beside it.
+TEST_F(TimedFeeRefreshTest, AClickThatMakesChainCallsWaitsForTheQuery) {
+    TDIruru& w = *DIruru;
+    const std::string txid = "0x" + std::string(64, 'f');
+    const std::string checked = "0x" + std::string(64, 'e');
+    struct Row {
+        const char* name;
+        QPushButton* button;
+        std::function<void()> ready;     // what the user typed before
+        std::vector<std::string> calls;  // the held query's, then the handler's
+        std::function<void()> shown;
+    } rows[] = {
+        {"Check Balance",
+         w.Button3,
+         [&] { held->balances["eth_getAccoutBalance"] = 2; },
+         {"eth_getFeeEstimates", "eth_getAccoutBalance", "eth_getFeeEstimates"},
+         [&] { EXPECT_EQ(w.Label7->text(), "Amount:    2.000000000000000000"); }},
+        {"Make Transfer",
+         w.Button6,
+         [&] {
+             TypeText(w.Edit5, "0x" + QString(40, '3'));
+             TypeText(w.Edit6, "0.1");
+             held->hashes["eth_sendEth"] = txid;
+         },
+         {"eth_getFeeEstimates", "EvmAmountIsZero", "eth_sendEth"},
+         [&] {
+             EXPECT_DOUBLE_EQ(held->lastAmount, 0.1);
+             EXPECT_EQ(w.Edit8->text().toStdString(), txid);
+             EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
+         }},
+        {"Check status",
+         w.ButtonCheckStatus,
+         [&] {
+             w.Edit8->setText(QString::fromStdString(checked));
+             emit w.Edit8->textEdited(w.Edit8->text());
+             held->statuses["eth_getTxOutcome"] = TTxStatus::Succeeded;
+         },
+         {"eth_getFeeEstimates", "eth_getTxOutcome"},
+         [&] {
+             EXPECT_EQ(held->lastHash, checked);
+             EXPECT_EQ(w.StaticTextStatus->text(), "Successful");
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.ready();
+        dialogs->messages.clear();
+        held->overlapped = false;
+        TickHeld();
+        // The query is let go once the click's handler waits for it (the window thread
+        // waits, and not in a chain call of the panel); a handler that does not wait is
+        // caught by the overlap, which lets the query go as well.
+        size_t callsBefore = 0;
+        bool waited = false, enabledWhileWaiting = false;
+        size_t callsWhileWaiting = 0;
+        QTimer releaser;
+        releaser.setInterval(5);
+        QObject::connect(&releaser, &QTimer::timeout, [&] {
+            if (waited || !BackgroundCallRunning() || w.Wallet().Busy()) return;
+            waited = true;
+            enabledWhileWaiting = r.button->isEnabled();
+            callsWhileWaiting = held->calls.size() - callsBefore;
+            held->release->Open();
+        });
+        ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+            callsBefore = held->calls.size();
+            releaser.start();
+            ClickAsTheUser(r.button);
+        }));
+        releaser.stop();
+        ASSERT_TRUE(SpinUntil([&] { return !w.Wallet().FeeRefreshRunning() && !BackgroundCallRunning(); }));
+        w.TimerGetFee->stop();  // no tick of its own before the next row
+        EXPECT_TRUE(waited) << "the handler did not wait for the query";
+        EXPECT_FALSE(enabledWhileWaiting);
+        EXPECT_EQ(callsWhileWaiting, 0u);
+        EXPECT_FALSE(held->overlapped);
+        EXPECT_EQ(
+            std::vector<std::string>(held->calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), held->calls.end()),
+            r.calls);
+        EXPECT_TRUE(r.button->isEnabled());
+        EXPECT_EQ(w.Edit7->text(), "0.000600000000000000");
+        r.shown();
+    }
+}
+
+// The query's answer arrives while a handler that makes no chain call lets the queue run
+// (a "Copy" hint): it is not applied inside that run, but once the handler has ended.
+TEST_F(TimedFeeRefreshTest, TheAnswerIsNotAppliedInsideAHandlersQueueRun) {
+    TDIruru& w = *DIruru;
+    TickHeld();
+    bool posted = false;
+    int runs = 0;
+    std::string edit7AfterHandler;
+    ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+        held->release->Open();
+        // The window thread does not run its queue here: the query's end waits in it once
+        // the query's thread has gone.
+        QElapsedTimer bound;
+        bound.start();
+        while (!*held->heldThreadEnded && bound.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        posted = *held->heldThreadEnded;
+        const int processed = pump->processed;
+        ClickAsTheUser(w.ButtonCopyAddress);
+        runs = pump->processed - processed;
+        edit7AfterHandler = w.Edit7->text().toStdString();
+    }));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(edit7AfterHandler, "0.000360000000000000") << "the answer was applied inside the handler";
+    EXPECT_TRUE(SpinUntil([&] { return w.Edit7->text() == "0.000600000000000000"; })) << w.Edit7->text().toStdString();
+    EXPECT_FALSE(w.Wallet().FeeRefreshRunning());
+    EXPECT_TRUE(w.TimerGetFee->isActive());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), w.Edit4->text());
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -817,6 +971,70 @@ TEST_F(WalletWindowTest, TheWindowCannotBeClosedWhileATransferRuns) {
     EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
     EXPECT_EQ(dialogs->messages, (std::vector<QString>{"Transaction completed"}));
     w.close();
+}
+
+namespace {
+
+// Bitcoin chains whose balance and status queries wait until the test opens release.
+class THeldQueryChains : public TScriptedChains {
+public:
+    Gate release;
+    std::atomic<bool> querying{false};
+    double btc_getAccoutBalance(const std::string& address) override {
+        Held();
+        return TScriptedChains::btc_getAccoutBalance(address);
+    }
+    TTxStatus btc_getTxOutcome(const std::string& hash) override {
+        Held();
+        return TScriptedChains::btc_getTxOutcome(hash);
+    }
+
+private:
+    void Held() {
+        querying = true;
+        release.WaitFor(std::chrono::seconds(60));
+    }
+};
+
+}  // namespace
+
+// The title bar's close while "Check Balance" or "Check status" waits for the service,
+// taken along the window system's road (at the window-system window, then the widget):
+// the window goes at once, and the query's answer, when it comes, is dropped.
+TEST_F(WalletWindowTest, TheTitleBarsCloseDuringAQueryClosesTheWindow) {
+    struct Row {
+        const char* name;
+        QPushButton* TDIruru::*button;
+    } rows[] = {{"Check Balance", &TDIruru::Button3}, {"Check status", &TDIruru::ButtonCheckStatus}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto held = std::make_shared<THeldQueryChains>();
+        held->balances["btc_getAccoutBalance"] = 1;
+        held->statuses["btc_getTxOutcome"] = TTxStatus::Succeeded;
+        UseChains(held);
+        TDIruru& w = *DIruru;
+        PutKey();
+        w.Edit8->setText(QString(64, 'a'));
+        emit w.Edit8->textEdited(w.Edit8->text());
+        bool closed = false, goneAtOnce = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (closed || !held->querying) return;
+            closed = true;
+            CloseAsTheUser(w);
+            goneAtOnce = !w.isVisible();
+            held->release.Open();
+        });
+        closer.start();
+        (w.*r.button)->click();
+        closer.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(goneAtOnce) << "the window stayed after the close";
+        EXPECT_TRUE(w.Label7->text().isEmpty());
+        EXPECT_TRUE(w.StaticTextStatus->text().isEmpty());
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
 }
 
 namespace {
