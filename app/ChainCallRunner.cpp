@@ -82,7 +82,7 @@ void TQtChainCallRunner::Start(std::function<void()> work, std::function<void()>
 
 void TQtChainCallRunner::Deliver(unsigned id) {
     if (!started_ || id != startedId_) return;  // Finish completed it already
-    if (InputRunActive()) {
+    if (InputRunActive() || (handlerRunning_ && handlerRunning_())) {
         QTimer::singleShot(50, &context_, [this, id] { Guarded([this, id] { Deliver(id); }); });
         return;
     }

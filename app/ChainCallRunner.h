@@ -6,7 +6,7 @@
 //
 // A started call (Start) runs on a worker thread of its own while the window keeps
 // taking input; its done comes back through the window thread's event queue, once no
-// handler lets the queue run and no call is waited for. The indicator turns while a call
+// handler of the window runs, no handler lets the queue run and no call is waited for. The indicator turns while a call
 // of either kind runs.
 //
 // Queries (RunQuery, the started call, a Finish waiting for it) let a close of the window
@@ -40,6 +40,10 @@ public:
     void Start(std::function<void()> work, std::function<void()> done) override;
     void Finish() override;
     void Abandon() override;
+    // Tells whether a handler of the window is running (it may show a box or a window of
+    // its own, whose loop brings the started call's end): the end waits until it has
+    // ended.
+    void SetHandlerRunning(std::function<bool()> running) { handlerRunning_ = std::move(running); }
     // Arms the return of the focus to the control whose disabling moved it last, as a
     // call's start does (TFocusReturn::Arm): the window calls it when it shows a state that
     // disabled controls in the middle of a handler.
@@ -55,9 +59,9 @@ private:
     // Stops the indicator if the started call turned it.
     void StopStartedIndicator();
     // The started work's end as the event queue brings it: completes the call unless a
-    // handler lets the queue run or a blocking call is waiting (done changes what the
-    // window shows and may show messages: it never runs inside another handler), then it
-    // tries again a little later.
+    // handler of the window runs, or any handler lets the queue run or a blocking call is
+    // waiting (done changes what the window shows and may show messages: it never runs
+    // inside another handler), then it tries again a little later.
     void Deliver(unsigned id);
     // On the window thread once the started work has ended: joins its thread, stops the
     // indicator if the call turned it, and runs done (once) unless it was abandoned.
@@ -65,6 +69,7 @@ private:
 
     QPointer<TActivityIndicator> indicator_;
     QPointer<QWidget> window_;
+    std::function<bool()> handlerRunning_;
     TFocusReturn focusReturn_;
     // The flag of the RunQuery in flight, if any.
     std::shared_ptr<zd::RequestAbandon> query_;

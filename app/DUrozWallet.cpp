@@ -183,6 +183,9 @@ void TDIruru::BuildWalletPanel() {
 
     walletHost_ = std::make_unique<TMainWalletHost>(*this);
     chainRunner_ = std::make_shared<TQtChainCallRunner>(ActivityIndicator2, this);
+    // The timed commission refresh's answer is shown once the panel's handler in progress
+    // (a box or window it opened, say) has ended.
+    chainRunner_->SetHandlerRunning([this] { return walletHandlers_ > 0; });
     wallet_ = std::make_unique<zd::wallet::TWalletPanel>(*walletHost_, zd::wallet::WalletChains(), chainRunner_);
 
     // Events: the user's changes only (changes made by code run the model's handlers).

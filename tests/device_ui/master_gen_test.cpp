@@ -668,7 +668,8 @@ TEST_F(MasterGenTest, StreamTimeOutBoxTakesEnter) {
         ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 30000)) << "run " << run;
         ASSERT_EQ(answerer.texts.size(), static_cast<size_t>(run + 2)) << "run " << run;
         EXPECT_EQ(answerer.texts.back(), "No connection to RNG Generator") << "run " << run;
-        EXPECT_EQ(answerer.dead, deadBefore) << "run " << run << ", box inside a queue run: " << (depthAtBox.back() > 0);
+        EXPECT_EQ(answerer.dead, deadBefore)
+            << "run " << run << ", box inside a queue run: " << (depthAtBox.back() > 0);
         EXPECT_FALSE(MasterGen->BComPort1.Connected()) << "run " << run;
     }
 }

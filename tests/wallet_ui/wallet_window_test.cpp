@@ -660,33 +660,62 @@ TEST_F(TimedFeeRefreshTest, AClickThatMakesChainCallsWaitsForTheQuery) {
 }
 
 // The query's answer arrives while a handler that makes no chain call lets the queue run
-// (a "Copy" hint): it is not applied inside that run, but once the handler has ended.
-TEST_F(TimedFeeRefreshTest, TheAnswerIsNotAppliedInsideAHandlersQueueRun) {
+// (a "Copy" hint), or while a handler's window is open ("Show Chains"): it is not applied
+// inside that handler, but once the handler has ended.
+TEST_F(TimedFeeRefreshTest, TheAnswerIsNotAppliedInsideAHandler) {
     TDIruru& w = *DIruru;
-    TickHeld();
-    bool posted = false;
-    int runs = 0;
-    std::string edit7AfterHandler;
-    ASSERT_TRUE(WhenFeeHeld(*held, [&] {
-        held->release->Open();
-        // The window thread does not run its queue here: the query's end waits in it once
-        // the query's thread has gone.
-        QElapsedTimer bound;
-        bound.start();
-        while (!*held->heldThreadEnded && bound.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        posted = *held->heldThreadEnded;
-        const int processed = pump->processed;
-        ClickAsTheUser(w.ButtonCopyAddress);
-        runs = pump->processed - processed;
-        edit7AfterHandler = w.Edit7->text().toStdString();
-    }));
-    ASSERT_TRUE(posted);
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(edit7AfterHandler, "0.000360000000000000") << "the answer was applied inside the handler";
-    EXPECT_TRUE(SpinUntil([&] { return w.Edit7->text() == "0.000600000000000000"; })) << w.Edit7->text().toStdString();
-    EXPECT_FALSE(w.Wallet().FeeRefreshRunning());
-    EXPECT_TRUE(w.TimerGetFee->isActive());
+    std::string edit7Inside;
+    const struct {
+        const char* name;
+        QPushButton* button;
+        bool windowOpens;  // else the handler lets the queue run once
+    } rows[] = {{"Copy", w.ButtonCopyAddress, false}, {"Show Chains", w.ButtonShowAllAddresses, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TickHeld();
+        bool posted = false;
+        int runs = 0;
+        size_t windows = 0;
+        std::string edit7AfterHandler;
+        edit7Inside.clear();
+        // The window's own loop runs while it is open.
+        dialogs->onModal = [&](QDialog&) {
+            QCoreApplication::processEvents();
+            edit7Inside = w.Edit7->text().toStdString();
+        };
+        ASSERT_TRUE(WhenFeeHeld(*held, [&] {
+            held->release->Open();
+            // The window thread does not run its queue here: the query's end waits in it
+            // once the query's thread has gone.
+            QElapsedTimer bound;
+            bound.start();
+            while (!*held->heldThreadEnded && bound.elapsed() < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            posted = *held->heldThreadEnded;
+            const int processed = pump->processed;
+            const size_t modal = dialogs->modal.size();
+            ClickAsTheUser(r.button);
+            runs = pump->processed - processed;
+            windows = dialogs->modal.size() - modal;
+            edit7AfterHandler = w.Edit7->text().toStdString();
+        }));
+        dialogs->onModal = nullptr;
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(runs, r.windowOpens ? 0 : 1);
+        EXPECT_EQ(windows, r.windowOpens ? 1u : 0u);
+        if (r.windowOpens) {
+            EXPECT_EQ(edit7Inside, "0.000360000000000000") << "the answer was applied in the window";
+        }
+        EXPECT_EQ(edit7AfterHandler, "0.000360000000000000") << "the answer was applied inside the handler";
+        EXPECT_TRUE(SpinUntil([&] { return w.Edit7->text() == "0.000600000000000000"; }))
+            << w.Edit7->text().toStdString();
+        EXPECT_FALSE(w.Wallet().FeeRefreshRunning());
+        EXPECT_TRUE(w.TimerGetFee->isActive());
+        // The next row starts from the commission before this answer.
+        held->firstFee = 0.0003;
+        w.Button3->click();
+        ASSERT_EQ(w.Edit7->text(), "0.000360000000000000");
+    }
     EXPECT_EQ(QGuiApplication::clipboard()->text(), w.Edit4->text());
     EXPECT_TRUE(dialogs->messages.empty());
 }
