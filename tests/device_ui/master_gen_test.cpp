@@ -799,3 +799,42 @@ TEST_F(MasterGenTest, DisconnectDuringAStreamStopsItOnTheFirstClick) {
     EXPECT_TRUE(dialogs->messages.empty());  // the run did not end with a file
     EXPECT_FALSE(std::filesystem::exists(files_.path() / "RandomByte.dat"));
 }
+
+// Clicks that come while the device waits (the pause after connecting in "Generate", the
+// wait for a key reply) are carried out once the waiting handler has ended, never inside it
+// and never lost.
+TEST_F(MasterGenTest, ClicksDuringADeviceWaitAreCarriedOutAfterIt) {
+    TInputWindow other;  // a window of the user's, shown before the wait
+    int inside = 0;
+    QObject::connect(other.button, &QPushButton::clicked, [&] { inside += pump->depth > 0; });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> waiting;  // the queue runs of the wait itself
+    } rows[] = {
+        {"Generate's pause after connecting", [] { DIruru->Button1Click(); },
+         [] { return MasterGen && MasterGen->BComPort1.Connected() && !MasterGen->Receiver.StreamMode; }},
+        {"a key request's waits", [] { MasterGenWindow().GoSendP(); },
+         [] { return MasterGen && MasterGen->BComPort1.Connected(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Attach();
+        MasterGenWindow().InitRND();
+        const int before = other.clicks;
+        int queued = 0;
+        pump->onProcess = [&] {
+            if (pump->depth > 0 || queued >= 3 || !r.waiting()) return;
+            ++queued;
+            QueueClick(other.button);
+        };
+        r.run();
+        pump->onProcess = nullptr;
+        EXPECT_EQ(other.clicks, before) << "a click ran inside the wait";
+        ASSERT_GT(queued, 0);
+        ASSERT_TRUE(WaitFor([&] { return other.clicks - before == queued && DIruru->Button1->isEnabled(); }))
+            << other.clicks - before << " of " << queued << " clicks";
+        EXPECT_EQ(inside, 0);
+        EXPECT_EQ(KeyField().size(), 64);
+    }
+}
