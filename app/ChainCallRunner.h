@@ -6,8 +6,8 @@
 //
 // A started call (Start) runs on a worker thread of its own while the window keeps
 // taking input; its done comes back through the window thread's event queue, once no
-// handler of the window runs, no handler lets the queue run and no call is waited for. The indicator turns while a call
-// of either kind runs.
+// handler of the window runs, no handler lets the queue run and no call is waited for.
+// The indicator turns while a call of either kind runs.
 //
 // Queries (RunQuery, the started call, a Finish waiting for it) let a close of the window
 // through while they wait, and each runs with a flag that abandons its requests

@@ -6,11 +6,12 @@
 // touch aimed at a covered window is never carried out inside the run, so no handler runs
 // inside another one (one press of a button is one run of its handler): it is dropped, or,
 // while a THoldInput lives, held back and carried out in the order given once the handler
-// has ended, from the event loop. A window that opens during the run (a box shown by a
-// timer, a device event or a call's end) is not covered: it takes its keys and clicks at
-// once, and the toolkit's modality keeps a modal box's input away from the windows
-// beneath it. A covered window that is hidden during the run is no longer covered; input
-// aimed at a hidden window is dropped while a run is in progress.
+// has ended, from the event loop (touch, tablet and drag and drop cannot wait and are
+// dropped). A window that opens during the run (a box shown by a timer, a device event or
+// a call's end) is not covered: it takes its keys and clicks at once, and the toolkit's
+// modality keeps a modal box's input away from the windows beneath it. A covered window
+// that is hidden during the run is no longer covered; input aimed at a hidden window is
+// dropped while a run is in progress.
 //
 // Closes: a close asked for by the window system (the title bar's button) reaches the
 // widget as a spontaneous close event; a run says which of those pass for its covered
