@@ -173,6 +173,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event of the application passes here: with no run in progress and nothing
+        // held, there is nothing to decide.
+        if (runs_.empty() && held_.empty()) return false;
         const QEvent::Type type = event->type();
         if (type == QEvent::Hide && watched->isWindowType()) {
             Uncover(static_cast<QWindow*>(watched));
