@@ -212,8 +212,8 @@ private:
 // Answers every message box that opens while it lives, as the user does, or as the program
 // closes its own windows: Enter, a click on the button captioned clickOn (when empty, the
 // default button, else the accepting one), both through the window system's entry, or
-// the box's done(). It
-// looks every few milliseconds from whatever loop runs (the box's own while it is open).
+// the box's done(). It looks every few milliseconds from whatever loop runs (the box's own
+// while it is open).
 // The input is delivered at once, so a box still shown afterwards did not take it: it is
 // counted as dead and hidden, so that the test goes on.
 class TBoxAnswerer {

@@ -1,12 +1,9 @@
 // Calls run off the window thread: results and exceptions come back to the caller in
 // order, the window thread keeps painting and its timers run, and user input is dropped
 // until the call has returned.
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <set>

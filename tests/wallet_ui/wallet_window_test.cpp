@@ -410,10 +410,7 @@ public:
         return ok;
     }
     double eth_getAccoutBalance(const std::string& address) override {
-        Enter();
-        const double value = TScriptedChains::eth_getAccoutBalance(address);
-        Leave();
-        return value;
+        return Counted([&] { return TScriptedChains::eth_getAccoutBalance(address); });
     }
     bool EvmAmountIsZero(int chain, const std::string& contract, double amount) override {
         return Counted([&] { return TScriptedChains::EvmAmountIsZero(chain, contract, amount); });
