@@ -22,6 +22,7 @@
 #include "platform/Settings.h"
 #include "ui/Dialogs.h"
 #include "ui/GeneratorLink.h"
+#include "ui/InputGate.h"
 #include "ui/LocaleFormat.h"
 #include "ui/QtWipe.h"
 #include "ui/VisualStyle.h"
@@ -207,6 +208,7 @@ void TDIruru::BuildControls() {
 void TDIruru::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    closing_ = false;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
         move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
@@ -224,9 +226,13 @@ void TDIruru::closeEvent(QCloseEvent* event) {
     }
     // Closing ends the program at once: no chain call starts any more and a query in
     // flight (commission, balance, status) is abandoned with its requests cut and its
-    // answer dropped; this comes first, before anything below lets the queue run. Then
-    // the timers stop (the rate bar's animation ends at its last step).
+    // answer dropped; a "Generate" run with the device ends, its stream stopped and the
+    // port closed, and nothing more goes to the device. This comes first, before anything
+    // below lets the queue run. Then the timers stop (the rate bar's animation ends at its
+    // last step).
+    closing_ = true;
     wallet_->WindowClosing();
+    GeneratorLink().ProgramClosing();
     FinishRateAnimation();
     Guarded([this] { FormClose(); });
     event->accept();
@@ -335,6 +341,13 @@ void TDIruru::Button1Click() {
     } restore{this, &deviceStreamStarted};
 
     IGeneratorLink& link = GeneratorLink();
+    // Without a generator the network generation runs. A click or key carried out after it
+    // would repeat or overlap it (a second run), so the user's input during its waits is
+    // dropped; on the device path it is held and carried out afterwards.
+    const auto networkRun = [this] {
+        const TDropInput drop;
+        Run(commands_.NetworkRun);
+    };
     // First probe of the generator's port list.
     if (link.PortCount() > 0) {
         link.Disconnect();
@@ -351,7 +364,7 @@ void TDIruru::Button1Click() {
     }
     link.Disconnect();
     if (link.PortCount() == 0) {
-        Run(commands_.NetworkRun);
+        networkRun();
         return;
     }
     // Second probe: the generator must answer.
@@ -364,7 +377,7 @@ void TDIruru::Button1Click() {
         answered = false;
     }
     if (!answered) {
-        Run(commands_.NetworkRun);
+        networkRun();
         return;
     }
     zd::Pause(100);
@@ -372,6 +385,8 @@ void TDIruru::Button1Click() {
     ButtonedEditPrivateKey->clear();
     EditTimeStamp->clear();
     zd::ProcessMessages();
+    // The window was closed meanwhile (the program ends): no stream is started.
+    if (closing_) return;
     deviceStreamStarted = link.GoSendS();
 }
 

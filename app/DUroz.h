@@ -260,6 +260,7 @@ private:
     static void Run(const std::function<void()>& command);
 
     TMainWindowCommands commands_;
+    bool closing_ = false;  // the window was closed (the program ends)
     QLabel* footerCaption_ = nullptr;
     QTimer rateTimer_;
     int rateStep_ = 0;

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <optional>
 
 #include "app/ChainCallRunner.h"
 #include "app/DUroz.h"
@@ -17,6 +18,7 @@
 #include "ui/BackgroundCall.h"
 #include "ui/Dialogs.h"
 #include "ui/HintWindow.h"
+#include "ui/InputGate.h"
 #include "ui/WidgetFactory.h"
 #include "wallet/WalletChainsProvider.h"
 #include "wallet/WalletPanel.h"
@@ -78,6 +80,10 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
 
 template <class F>
 void TDIruru::WalletHandler(QWidget* source, TChainCalls calls, F&& body) {
+    // A click or key carried out after a handler of the user's would repeat or overlap its
+    // action (a second query or transfer): the user's input during its waits is dropped.
+    std::optional<TDropInput> drop;
+    if (source) drop.emplace();
     ++walletHandlers_;
     struct Leave {
         int& running;
@@ -387,6 +393,8 @@ void TDIruru::ButtonCopyAddressClick() { CopyEdit(Edit4); }
 void TDIruru::ButtonCopyTransactionIDClick() { CopyEdit(Edit8); }
 
 void TDIruru::CopyEdit(QLineEdit* Obj) {
+    // A second click during the hint would only copy again.
+    const TDropInput drop;
     if (Obj->text().trimmed().isEmpty()) {
         ShowTemporaryHint(QStringLiteral("No data"), 650);
         return;

@@ -5,9 +5,11 @@
 //
 // The call runs on a worker thread. Meanwhile the window thread runs its event queue:
 // windows repaint, timers fire and activity indicators turn, but the user's input (mouse,
-// keyboard, wheel, touch, shortcuts, drag and drop, a close asked for by the window
-// system) aimed at the windows shown when the call began is dropped (InputGate.h). A
-// window that opens meanwhile (a box) takes its input, and the program's own closes pass.
+// keyboard, wheel, shortcuts, text) aimed at the windows shown when the call began is not
+// carried out: it is held and carried out once the caller's handler has ended, or dropped
+// inside a TDropInput (the wallet panel's handlers, the network generation), and a close
+// asked for by the window system is refused (InputGate.h). A window that opens meanwhile
+// (a box) takes its input, and the program's own closes pass.
 // When the call has returned, RunInBackground returns its result or rethrows its
 // exception on the window thread, so the caller's steps and messages keep the order of a
 // plain blocking call.
@@ -32,8 +34,8 @@
 class QWidget;
 
 // Runs work on a worker thread while the window thread handles events with the input of
-// the windows shown dropped, but for a close of closable (when given); returns when work
-// has returned. work must not throw.
+// the windows shown kept out, and their window-system closes refused but for one of
+// closable (when given); returns when work has returned. work must not throw.
 void RunOffWindowThread(const std::function<void()>& work, QWidget* closable = nullptr);
 
 // True while a RunInBackground call of the window thread is waiting for its worker.
@@ -41,13 +43,13 @@ bool BackgroundCallRunning();
 
 // Lets the window thread's queue run once (a handler's "let the message queue run"): a
 // click or key that the queue holds for the windows shown is never carried out inside the
-// handler that lets it run, so no handler runs inside another one (one press of a button
-// is one run of its handler). It is dropped, or, inside a THoldInput (a device stream or
-// wait), carried out after the handler has ended (InputGate.h). A box that opens
-// meanwhile takes its input; painting, timers and the other events run as usual. A close
-// asked for by the window system passes: the window's close handler decides (the main
-// window refuses it while a transfer or a generation runs). Off the window thread, or
-// without an application object, nothing happens.
+// handler that lets it run, so no handler runs inside another one. It is held and carried
+// out after the handler has ended, in order, or dropped inside a TDropInput (one press of
+// "Make Transfer" is one transfer; InputGate.h). A box that opens meanwhile takes its
+// input; painting, timers and the other events run as usual. A close asked for by the
+// window system passes: the window's close handler decides (the main window refuses it
+// while a transfer or a network generation runs). Off the window thread, or without an
+// application object, nothing happens.
 void ProcessEventsWithoutInput();
 
 template <class F>

@@ -18,6 +18,9 @@ public:
     // Connects, waits and starts the device's stream mode; false when the port could
     // not be opened (the generator window has reported it and no stream runs).
     virtual bool GoSendS() = 0;
+    // The main window is closing and the program ends: a run in progress stops at once, a
+    // stream that was started is stopped and the port closed, and nothing more is sent.
+    virtual void ProgramClosing() = 0;
 };
 
 // No generator: no ports; GConnect raises; GoSendS starts nothing.
@@ -28,6 +31,7 @@ public:
     void InitRND() override {}
     void GConnect() override;
     bool GoSendS() override { return false; }
+    void ProgramClosing() override {}
 };
 
 // The link in use (never null).

@@ -3,15 +3,24 @@
 // handler, or waits for a call (BackgroundCall.h).
 //
 // Such a run covers the windows that are shown when it begins. A click, key, wheel turn or
-// touch aimed at a covered window is never carried out inside the run, so no handler runs
-// inside another one (one press of a button is one run of its handler): it is dropped, or,
-// while a THoldInput lives, held back and carried out in the order given once the handler
-// has ended, from the event loop (touch, tablet and drag and drop cannot wait and are
-// dropped). A window that opens during the run (a box shown by a timer, a device event or
-// a call's end) is not covered: it takes its keys and clicks at once, and the toolkit's
-// modality keeps a modal box's input away from the windows beneath it. A covered window
-// that is hidden during the run is no longer covered; input aimed at a hidden window is
-// dropped while a run is in progress.
+// input-method text aimed at a covered window is never carried out inside the run, so no
+// handler runs inside another one. It is held back and carried out once no run covers its
+// window any more (the handler has ended), from the event loop, in the order given, to the
+// window it was aimed at; a window that opens meanwhile (a box from a timer, a device
+// event or a call's end, or a window opened by held input carried out) is not covered and
+// takes its own input at once, and held input waits while a modal window blocks its
+// window. Input is dropped instead where carrying it out afterwards would repeat or
+// overlap the handler's action: while a TDropInput lives, for the windows shown when it
+// began. Touch, tablet and drag and drop cannot wait and are dropped.
+//
+// Held input is judged as it would have been when it came: a click or key aimed at a
+// control or window that is disabled then is dropped, as the toolkit drops it, and held
+// input still waiting when a dropping run begins for its window is dropped with the input
+// that run finds in the queue. Input aimed at a hidden window is dropped while a run is in
+// progress. A press that got through always gets its release: when its release cannot be
+// carried out at once, the press is let go at once without a click (the click is carried
+// out afterwards where it is held). Input-method text goes to the control that has the
+// focus when it is carried out, as keys do.
 //
 // Closes: a close asked for by the window system (the title bar's button) reaches the
 // widget as a spontaneous close event; a run says which of those pass for its covered
@@ -42,19 +51,19 @@ private:
     bool active_ = false;
 };
 
-// While one lives, the runs that start hold the input of their covered windows back
-// instead of dropping it: the user's input during a device stream or a device wait is
-// never lost. It is carried out once the last THoldInput has ended and no run is in
-// progress. Scopes nest.
-class THoldInput {
+// A handler whose action a click or key carried out afterwards would repeat or overlap (the
+// wallet panel's handlers and their chain calls, the network generation). While one lives,
+// the user's input aimed at the windows shown when it began is dropped during its queue
+// runs and waits, not held. Windows that open later (its boxes) keep the usual rule.
+class TDropInput {
 public:
-    THoldInput();
-    ~THoldInput();
-    THoldInput(const THoldInput&) = delete;
-    THoldInput& operator=(const THoldInput&) = delete;
+    TDropInput();
+    ~TDropInput();
+    TDropInput(const TDropInput&) = delete;
+    TDropInput& operator=(const TDropInput&) = delete;
 
 private:
-    bool active_ = false;
+    int id_ = 0;
 };
 
 // True while a queue run or a wait of the window thread is in progress.

@@ -8,8 +8,8 @@
 void TQtMessagePump::ProcessMessages() {
     // Only the window thread runs the queue; a call made off it (RunInBackground) has
     // nothing to let run. The user's input waiting in the queue for the windows shown is
-    // not carried out inside the handler that lets the queue run (dropped, or held back
-    // during a device stream or wait).
+    // not carried out inside the handler that lets the queue run (held back and carried
+    // out afterwards, or dropped where that would repeat the handler's action).
     ProcessEventsWithoutInput();
 }
 

@@ -22,7 +22,6 @@
 #include "ui/GeneratorLink.h"
 #include "ui/GradientProgress.h"
 #include "ui/IMainWindow.h"
-#include "ui/InputGate.h"
 #include "ui/LocaleFormat.h"
 #include "ui/WidgetFactory.h"
 
@@ -63,6 +62,9 @@ int& BadKeyCount() {
     return count;
 }
 
+// A stream key's derivation that stops because the program is closing.
+struct TRunAbandoned {};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -86,6 +88,7 @@ TMasterGen::TMasterGen(QWidget* parent) : QDialog(parent) {
 TMasterGen::~TMasterGen() {
     streamWatchdog_.stop();
     try {
+        StopStream();
         BComPort1.Close();
     } catch (...) {
     }
@@ -221,7 +224,7 @@ void TMasterGen::GConnect() {
 
 void TMasterGen::SendP() {
     if (!BComPort1.Connected()) return;
-    const THoldInput hold;
+    const uint64_t run = runEpoch_;
     const int repliesBefore = keyReplies_;
     try {
         BComPort1.WriteStr("P");
@@ -232,7 +235,7 @@ void TMasterGen::SendP() {
     }
     // The reply is parsed and handled while the messages are pumped; the wait ends early
     // once it has been handled.
-    PumpFor(SettingMs("device_reply_wait_ms", 400), [&] { return keyReplies_ != repliesBefore; });
+    PumpFor(SettingMs("device_reply_wait_ms", 400), [&] { return keyReplies_ != repliesBefore || runEpoch_ != run; });
     btnDisconnectClick();
 }
 
@@ -257,11 +260,11 @@ void TMasterGen::CreateRNDStream() {
 }
 
 bool TMasterGen::GoSendS() {
-    const THoldInput hold;
+    const uint64_t run = runEpoch_;
     zd::Pause(20);
     if (!btnConnectClick()) return false;
-    PumpFor(SettingMs("device_connect_pause_ms", 2600));
-    if (!BComPort1.Connected()) {
+    PumpFor(SettingMs("device_connect_pause_ms", 2600), [&] { return runEpoch_ != run; });
+    if (runEpoch_ != run || !BComPort1.Connected()) {
         btnDisconnectClick();
         return false;
     }
@@ -276,16 +279,32 @@ bool TMasterGen::GoSendS() {
 }
 
 void TMasterGen::GoSendP() {
-    const THoldInput hold;
+    const uint64_t run = runEpoch_;
     zd::Pause(20);
     btnConnectClick();
-    PumpFor(SettingMs("device_connect_pause_ms", 2600));
+    PumpFor(SettingMs("device_connect_pause_ms", 2600), [&] { return runEpoch_ != run; });
+    if (runEpoch_ != run) return;
     SendP();
 }
 
 void TMasterGen::OnGenConnected() {}
 
 void TMasterGen::RestartWatchdog() { streamWatchdog_.start(std::max(SettingMs("device_stream_timeout_ms", 10000), 1)); }
+
+void TMasterGen::ProgramClosing() {
+    ++runEpoch_;
+    keyRun_ = false;
+    if (BComPort1.Connected()) btnDisconnectClick();
+}
+
+void TMasterGen::StopStream() {
+    if (!BComPort1.Connected() || !Receiver.StreamMode) return;
+    try {
+        BComPort1.WriteStr("S");
+    } catch (const EComPort&) {
+        // A device that went away streams no more.
+    }
+}
 
 void TMasterGen::EndKeyRun() {
     keyRun_ = false;
@@ -361,6 +380,9 @@ bool TMasterGen::btnConnectClick() {
 }
 
 void TMasterGen::btnDisconnectClick() {
+    // A stream that was started is stopped first: a device left streaming would take the
+    // next run's "S" as the stop, and that run would never get its bytes.
+    StopStream();
     if (!BComPort1.Close()) return;
     // The link is closed: an interrupted run is dropped and the key lines go with it.
     streamWatchdog_.stop();
@@ -423,8 +445,8 @@ void TMasterGen::ButtonCreatRandomByteFileClick() {
 
 void TMasterGen::BComPort1RxChar(int Count) {
     // The user's input that comes while this handler lets the queue run (on every read
-    // of a stream, while a key is shown) is carried out once it has ended, in order.
-    const THoldInput hold;
+    // of a stream, while a key is shown) is carried out once it has ended, in order
+    // (ui/InputGate.h).
     Guarded([&] {
         TBytes bytes(static_cast<size_t>(std::max(Count, 0)));
         const int got = BComPort1.Read(bytes.data(), Count);
@@ -449,6 +471,12 @@ void TMasterGen::BComPort1RxChar(int Count) {
                 // device) must still time out.
                 if (result.Collected > collectedBefore) RestartWatchdog();
                 zd::ProcessMessages();
+                // The link may have closed meanwhile (the stream's time-out, the program's
+                // end): the run is over, and nothing more is sent or made of it.
+                if (!BComPort1.Connected()) {
+                    ZeroBytes(result.Stream);
+                    break;
+                }
                 if (result.Kind == TRxKind::StreamComplete) FinishStreamRun(result);
                 break;
             case TRxKind::KeyReply:
@@ -497,6 +525,11 @@ void TMasterGen::FinishStreamRun(TRxResult& result) {
     }
     try {
         GetKeyFromStreamRND(result.Stream);
+    } catch (const TRunAbandoned&) {
+        // The program is closing: the key is not made, and the link is already closed.
+        ZeroBytes(result.Stream);
+        if (keyRun_) EndKeyRun();
+        return;
     } catch (...) {
         // A failed derivation must not leave "Generate" disabled for good.
         ZeroBytes(result.Stream);
@@ -527,7 +560,6 @@ void DestroyMasterGen() {
 // --- Keys from the device --------------------------------------------------------------
 
 void OnKeyReady(const TBytes& GDat) {
-    const THoldInput hold;
     TBytes key(GDat.begin(), GDat.end());
     key.resize(32, 0);
     if (!InRangeSecp256k1(key)) {
@@ -542,9 +574,11 @@ void OnKeyReady(const TBytes& GDat) {
         }
         try {
             TMasterGen& window = MasterGenWindow();
+            const uint64_t run = window.RunEpoch();
             window.btnDisconnectClick();
             zd::Pause(450);
             zd::ProcessMessages();
+            if (!MasterGen || MasterGen->RunEpoch() != run) return;  // the program is closing
             window.GoSendP();
         } catch (...) {
             Message(QStringLiteral("Failed to reconnect to hardware RND"));
@@ -568,14 +602,17 @@ void OnKeyReady(const TBytes& GDat) {
     main->DisplayKey(hex, CurrentTimeStamp(), 99.0);
     main->FinishRateAnimation();
     ZeroString(hex);
-    // Another display may replace (and free) the bar while the queue runs.
+    // Another display may replace (and free) the bar while the queue runs; the program's
+    // close ends the steps.
     QPointer<TGradientProgress> bar = main->RateBar();
-    for (int step = bar ? bar->Min() : 100; step < 100 && bar; ++step) {
+    const uint64_t run = MasterGen ? MasterGen->RunEpoch() : 0;
+    const auto closing = [run] { return MasterGen && MasterGen->RunEpoch() != run; };
+    for (int step = bar ? bar->Min() : 100; step < 100 && bar && !closing(); ++step) {
         bar->SetPosition(step);
         bar->SetProgressText(QString::number(step) + QLatin1Char('%'));
         zd::ProcessMessages();
     }
-    if (bar) {
+    if (bar && !closing()) {
         bar->SetPosition(100);
         bar->SetProgressText(QStringLiteral("99,999999%"));
         zd::ProcessMessages();
@@ -583,9 +620,14 @@ void OnKeyReady(const TBytes& GDat) {
 }
 
 void GetKeyFromStreamRND(TBytes& BytesFromFile) {
-    const THoldInput hold;
     if (IMainWindow* main = MainWindow()) main->ClearKey();
-    TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [] { zd::ProcessMessages(); });
+    // The derivation lets the queue run once an attempt; a close of the program there ends
+    // it (TRunAbandoned, taken by the receive handler).
+    const uint64_t run = MasterGen ? MasterGen->RunEpoch() : 0;
+    TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [run] {
+        zd::ProcessMessages();
+        if (MasterGen && MasterGen->RunEpoch() != run) throw TRunAbandoned{};
+    });
     std::string hex = KeyToHex(made.Key);
     ZeroBytes(made.Key);
     if (IMainWindow* main = MainWindow()) {
@@ -649,6 +691,9 @@ public:
     void InitRND() override { MasterGenWindow().InitRND(); }
     void GConnect() override { MasterGenWindow().GConnect(); }
     bool GoSendS() override { return MasterGenWindow().GoSendS(); }
+    void ProgramClosing() override {
+        if (MasterGen) MasterGen->ProgramClosing();
+    }
 };
 
 }  // namespace

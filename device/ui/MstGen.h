@@ -6,7 +6,8 @@
 // window, a stream run becomes a key or the file "RandomByte.dat". While it waits for the
 // device (the connect pause, a key reply, a retry) or handles what the device sent, the
 // user's clicks and keys are held back and carried out afterwards, in order, never inside
-// (ui/InputGate.h: THoldInput).
+// (ui/InputGate.h). Closing the link stops a stream that was started ("S"), and the
+// program's close ends a run in progress at once.
 //
 // Pauses come from settings so tests run fast: device_connect_pause_ms (2600),
 // device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream run that collects
@@ -96,6 +97,13 @@ public:
     void ButtonCreatRandomByteFileClick();
     void BComPort1RxChar(int Count);
 
+    // The main window is closing and the program ends: every wait of a run in progress
+    // ends at once, a stream that was started is stopped and the port closed, and nothing
+    // more is sent to the device.
+    void ProgramClosing();
+    // Changes when the program's close ends the runs in progress.
+    uint64_t RunEpoch() const { return runEpoch_; }
+
     // A stream run collected no random bytes for device_stream_timeout_ms: the link closes,
     // "No connection to RNG Generator" is shown and a waiting "Generate" gets its button
     // back.
@@ -123,11 +131,14 @@ private:
     void SendText(const QString& text);
     void FinishStreamRun(TRxResult& result);
     void RestartWatchdog();
+    // Sends the stop ("S") when a stream was started and the port is open.
+    void StopStream();
 
     QTimer streamWatchdog_;
     // Until then, input outside stream mode is the tail of a stopped stream.
     std::chrono::steady_clock::time_point tailUntil_{};
     bool keyRun_ = false;
+    uint64_t runEpoch_ = 0;
     int keyReplies_ = 0;  // key replies handled so far
     uint64_t rxBytesRead_ = 0;
 };

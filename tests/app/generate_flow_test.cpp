@@ -15,6 +15,7 @@
 #include "platform/Hex.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/BackgroundCall.h"
 
 namespace {
 
@@ -340,6 +341,35 @@ TEST_F(GenerateFlowTest, RealKeyMakingAtTheLightestLevel) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
+// A double click on "Generate" without a generator: its second click comes while the
+// first run waits for a block, aimed at the button that run has disabled. One run.
+TEST_F(GenerateFlowTest, ADoubleClickOnGenerateIsOneRun) {
+    dialogs->keyCount = 1;
+    DIruru->show();
+    QCoreApplication::processEvents();
+    int runs = 0;
+    QObject::connect(DIruru->Button1, &QPushButton::clicked, [&runs] { ++runs; });
+    TDoubleClick click(DIruru->Button1);
+    bool secondGiven = false;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (secondGiven || !BackgroundCallRunning()) return;
+        secondGiven = true;
+        click.QueueSecond();
+    });
+    during.start();
+    click.First();
+    during.stop();
+    ASSERT_TRUE(secondGiven);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dialogs->okBackTexts.size(), 1u);
+    EXPECT_EQ(dialogs->countQuestions, 1);
+    EXPECT_EQ(keysMade, 1);
+    EXPECT_TRUE(DIruru->Button1->isEnabled());
+}
+
 // ---------------------------------------------------------------------------------------
 // The device probe of "Generate", with a fake generator link.
 
@@ -365,6 +395,7 @@ public:
         calls.push_back("GoSendS");
         return streamStarts;
     }
+    void ProgramClosing() override { calls.push_back("ProgramClosing"); }
 };
 
 }  // namespace

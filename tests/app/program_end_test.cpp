@@ -1,8 +1,9 @@
 // Closing the main window ends the program at once, also while a service holds the answer
-// of the timed commission refresh or of "Check Balance", or while the service's host name
-// cannot be looked up: the window goes at the close, the message loop ends and the
-// single-instance lock is let go without waiting for the answer or the lookup, no request
-// is made after the close, and a second start right after it takes the lock.
+// of the timed commission refresh or of "Check Balance", while the service's host name
+// cannot be looked up, or while "Generate" waits for the hardware generator or reads its
+// stream: the window goes at the close, the message loop ends and the single-instance lock
+// is let go without waiting for the answer, the lookup or the device, no request is made
+// after the close, and a second start right after it takes the lock.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,12 +16,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "chains/evm/EvmExplorer.h"
+#include "device/ui/MstGen.h"
 #include "platform/Http.h"
 #include "platform/NamedLock.h"
+#include "platform/SerialPorts.h"
+#include "tests/device/FakeGenerator.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeExplorer.h"
 #include "tests/support/HeldLookup.h"
@@ -268,4 +273,103 @@ TEST_F(ProgramEndTest, ClosingWhileTheServicesNameLookupHangsEndsTheProgram) {
     EXPECT_EQ(DIruru, nullptr);
     EXPECT_TRUE(dialogs->messages.empty());
     ExpectASecondStartTakesTheLock();
+}
+
+// "Generate" with the hardware generator, closed by the user during its port probes, its
+// pause after connecting and its stream: the program ends at once (long before the pause
+// would have ended), nothing that starts a stream goes to the device after the close, a
+// stream that was started is stopped, and the next start's "Generate" makes a key.
+TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
+    auto& settings = zd::Settings::Instance();
+    settings.Set("device_stream_timeout_ms", "20000");
+    FakeGenerator fake;
+    zd::ScopedSerialPortOverride ports(zd::TSerialPortOverride{{fake.SlavePath()}, false});
+    const struct {
+        const char* name;
+        const char* pauseMs;             // the pause after connecting
+        std::function<bool()> closeNow;  // looked at as each queue run of Generate begins
+        std::string sentAfterTheClose;
+    } rows[] = {
+        {"the port probes", "120000",
+         [] { return !DIruru->Button1->isEnabled() && MasterGen && !MasterGen->BComPort1.Connected(); }, ""},
+        {"the pause after connecting", "120000",
+         [] { return MasterGen && MasterGen->BComPort1.Connected() && !MasterGen->Receiver.StreamMode; }, ""},
+        {"the stream", "30",
+         [] { return MasterGen && MasterGen->Receiver.StreamMode && !MasterGen->Receiver.MS.empty(); }, "S"},
+    };
+    // Runs the program until its main window closes; start() runs in its message loop.
+    auto runProgram = [&](const std::function<void()>& start) {
+        std::unique_ptr<zd::NamedLock> instance;
+        std::string reason;
+        EXPECT_EQ(TakeSingleInstance(instance, reason), TInstanceStart::First) << reason;
+        if (!instance) return -1;
+        QTimer::singleShot(0, start);
+        const int ended = RunMainWindow(*instance);
+        pump->onProcess = nullptr;
+        return ended;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.Set("device_connect_pause_ms", row.pauseMs);
+        bool closedAtOnce = false, boundHit = false;
+        std::string sentAtTheClose;
+        std::optional<std::chrono::steady_clock::time_point> closedAt;
+        QTimer bound;  // a fault's bound: a run that goes on after the close is ended here
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&] {
+            boundHit = true;
+            QCoreApplication::exit(1);
+        });
+        pump->onProcess = [&] {
+            if (closedAt || pump->depth > 0 || !DIruru || !row.closeNow()) return;
+            closedAt = std::chrono::steady_clock::now();
+            sentAtTheClose = fake.Received();
+            // The title bar's close, taken while Generate lets the queue run.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    CloseAsTheUser(*DIruru);
+                    closedAtOnce = !DIruru->isVisible();
+                    bound.start(60000);
+                },
+                Qt::QueuedConnection);
+        };
+        const int result = runProgram([] { ClickAsTheUser(DIruru->Button1); });
+        ASSERT_TRUE(closedAt) << "Generate never reached the point of the close";
+        EXPECT_TRUE(closedAtOnce) << "the window stayed after the close";
+        EXPECT_FALSE(boundHit) << "the program went on after the close";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(DIruru, nullptr);
+        EXPECT_TRUE(dialogs->messages.empty());
+        ASSERT_TRUE(fake.WaitForReceived(sentAtTheClose.size() + row.sentAfterTheClose.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // anything more would be in by now
+        EXPECT_EQ(fake.Received(), sentAtTheClose + row.sentAfterTheClose);
+        EXPECT_FALSE(fake.Streaming()) << "the device was left streaming";
+
+        // The next start: "Generate" makes a key from the device's stream.
+        settings.Set("device_connect_pause_ms", "30");
+        bool keyMade = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!DIruru || !DIruru->isVisible() || !DIruru->Button1->isEnabled()) return;
+            if (!MasterGen || MasterGen->KeyRunActive()) return;
+            keyMade = DIruru->ButtonedEditPrivateKey->text().size() == 64;
+            CloseAsTheUser(*DIruru);
+        });
+        bound.start(60000);
+        EXPECT_EQ(runProgram([&] {
+                      ClickAsTheUser(DIruru->Button1);
+                      watch.start();
+                  }),
+                  0);
+        watch.stop();
+        bound.stop();
+        EXPECT_FALSE(boundHit);
+        EXPECT_TRUE(keyMade) << "the next start's Generate made no key";
+        EXPECT_TRUE(dialogs->messages.empty());
+        EXPECT_FALSE(fake.Streaming());
+        dialogs->messages.clear();
+    }
+    SetGeneratorLink(nullptr);
 }

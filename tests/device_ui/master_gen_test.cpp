@@ -4,6 +4,7 @@
 // fallback, and the user's input while the device handlers let the queue run (boxes that
 // open meanwhile take Enter; clicks and keys for the window are carried out afterwards).
 #include <QCoreApplication>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -800,9 +801,9 @@ TEST_F(MasterGenTest, DisconnectDuringAStreamStopsItOnTheFirstClick) {
     EXPECT_FALSE(std::filesystem::exists(files_.path() / "RandomByte.dat"));
 }
 
-// Clicks that come while the device waits (the pause after connecting in "Generate", the
-// wait for a key reply) are carried out once the waiting handler has ended, never inside it
-// and never lost.
+// Clicks that come while the device waits (the port probes and the pause after connecting
+// in "Generate", the wait for a key reply) are carried out once the waiting handler has
+// ended, each once, never inside it and never lost.
 TEST_F(MasterGenTest, ClicksDuringADeviceWaitAreCarriedOutAfterIt) {
     TInputWindow other;  // a window of the user's, shown before the wait
     int inside = 0;
@@ -812,6 +813,13 @@ TEST_F(MasterGenTest, ClicksDuringADeviceWaitAreCarriedOutAfterIt) {
         std::function<void()> run;
         std::function<bool()> waiting;  // the queue runs of the wait itself
     } rows[] = {
+        // The probes pause without letting the queue run: what comes meanwhile waits in the
+        // queue for the handler's first queue run.
+        {"Generate's port probes", [] { DIruru->Button1Click(); },
+         [] {
+             return MasterGen && !MasterGen->BComPort1.Connected() && !MasterGen->KeyRunActive() &&
+                    !DIruru->Button1->isEnabled();
+         }},
         {"Generate's pause after connecting", [] { DIruru->Button1Click(); },
          [] { return MasterGen && MasterGen->BComPort1.Connected() && !MasterGen->Receiver.StreamMode; }},
         {"a key request's waits", [] { MasterGenWindow().GoSendP(); },
@@ -837,4 +845,87 @@ TEST_F(MasterGenTest, ClicksDuringADeviceWaitAreCarriedOutAfterIt) {
         EXPECT_EQ(inside, 0);
         EXPECT_EQ(KeyField().size(), 64);
     }
+}
+
+// A click on "My Private Keys" during a stream is held and carried out after the read; the
+// modal key list it opens then takes the Escape given while a later read lets the queue run,
+// and closes while the stream still comes in.
+TEST_F(MasterGenTest, TheKeyListOpenedByAHeldClickTakesEscapeDuringTheStream) {
+    FakeGenerator::Options silent;
+    silent.silent = true;  // the test feeds the stream
+    FakeGenerator& fake = Attach(silent);
+    TRealDialogs real;
+    DIruru->show();
+    DIruru->EnableKeyList();
+    QCoreApplication::processEvents();
+    DIruru->Button1Click();
+    ASSERT_TRUE(MasterGen->Receiver.StreamMode);
+
+    uint64_t frame = 0;
+    QTimer feed;  // a read every few milliseconds, whatever loop runs
+    feed.setInterval(3);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        fake.SendRaw(Frames(frame, 4));
+        frame += 4;
+    });
+    bool clicked = false, escaped = false, streamingAtClose = false, boundHit = false;
+    int depthAtClose = -1;
+    QObject::connect(FormKeyList, &QDialog::finished, [&] {
+        depthAtClose = pump->depth;
+        streamingAtClose = MasterGen->Receiver.StreamMode;
+    });
+    pump->onProcess = [&] {
+        if (pump->depth > 0 || !MasterGen->Receiver.StreamMode || MasterGen->Receiver.MS.empty()) return;
+        if (!clicked) {
+            clicked = true;
+            QueueClick(DIruru->ButtonOpenList);
+        } else if (!escaped && FormKeyList->isVisible()) {
+            escaped = true;
+            QueueKey(FormKeyList, Qt::Key_Escape);
+        }
+    };
+    QTimer bound;  // a list that never takes its Escape is closed here, failing the test
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        if (!FormKeyList->isVisible()) return;
+        boundHit = true;
+        FormKeyList->hide();
+    });
+    bound.start(30000);
+    feed.start();
+    ASSERT_TRUE(WaitFor([&] { return escaped && !FormKeyList->isVisible(); }, 60000));
+    feed.stop();
+    pump->onProcess = nullptr;
+    EXPECT_FALSE(boundHit) << "the list did not take Escape";
+    EXPECT_EQ(depthAtClose, 0) << "Escape was carried out inside a read";
+    EXPECT_TRUE(streamingAtClose);
+    MasterGen->btnDisconnectClick();
+    MasterGen->EndKeyRun();
+}
+
+// A double click on "Generate": its second click comes while the first run lets the queue
+// run, aimed at the button that run has disabled. One run, one key.
+TEST_F(MasterGenTest, ADoubleClickOnGenerateIsOneRun) {
+    FakeGenerator& fake = Attach();
+    DIruru->show();
+    QCoreApplication::processEvents();
+    int runs = 0;
+    QObject::connect(DIruru->Button1, &QPushButton::clicked, [&runs] { ++runs; });
+    TDoubleClick click(DIruru->Button1);
+    bool secondGiven = false;
+    pump->onProcess = [&] {
+        if (secondGiven || pump->depth > 0) return;
+        secondGiven = true;
+        click.QueueSecond();
+    };
+    click.First();
+    pump->onProcess = nullptr;
+    ASSERT_TRUE(secondGiven);
+    ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }));
+    ASSERT_TRUE(fake.WaitForReceived(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(fake.Received(), "SS");
+    EXPECT_EQ(KeyField().size(), 64);
+    EXPECT_TRUE(dialogs->messages.empty());
 }

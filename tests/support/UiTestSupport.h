@@ -160,6 +160,46 @@ inline void ClickAsTheUser(QWidget* widget) {
                         timestamp + 1);
 }
 
+// A double click in the middle of widget, as the window system gives it: the second press
+// comes 100 ms after the first one, at the same place, and Qt takes it for a double click
+// (it sends the press and then a double-click event). First() gives the first click at
+// once; QueueSecond() posts the second one, to come when the queue next runs.
+class TDoubleClick {
+public:
+    explicit TDoubleClick(QWidget* widget) : widget_(widget) {
+        // Far from ClickAsTheUser's clock, so that no click of another test pairs with these.
+        static int clock = 1500000000;
+        clock += 100000;
+        time_ = clock;
+    }
+    void First() const {
+        Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, time_);
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, time_);
+        Mouse(QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, time_ + 10);
+    }
+    void QueueSecond() const {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, target = QPointer<QWidget>(widget_)] {
+                if (!target) return;
+                Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, time_ + 100);
+                Mouse(QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, time_ + 110);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    void Mouse(QEvent::Type type, Qt::MouseButtons state, Qt::MouseButton button, int timestamp) const {
+        QWidget* top = widget_->window();
+        const QPointF at = widget_->mapTo(top, QPointF(widget_->width() / 2.0, widget_->height() / 2.0));
+        qt_handleMouseEvent(top->windowHandle(), at, top->mapToGlobal(at), state, button, type, Qt::NoModifier,
+                            timestamp);
+    }
+
+    QWidget* widget_;
+    int time_ = 0;
+};
+
 // One key (a press and a release) for the focus widget of widget's window: a character,
 // or a key such as Qt::Key_Backspace with an empty text.
 inline void KeyAsTheUser(QWidget* widget, int key, const QString& text = QString(),

@@ -1,11 +1,12 @@
 // Calls run off the window thread: results and exceptions come back to the caller in
-// order, the window thread keeps painting and its timers run, and user input is dropped
-// until the call has returned.
+// order, the window thread keeps painting and its timers run, and the user's input is not
+// carried out until the call has returned (a chain call's wait drops it).
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "tests/support/UiTestSupport.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/BackgroundCall.h"
+#include "ui/InputGate.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
     });
     probe.start();
 
+    // A chain call's wait, as the wallet panel's handlers make it: input is dropped.
+    std::optional<TDropInput> drop(std::in_place);
     const auto begin = std::chrono::steady_clock::now();
     const int result = RunInBackground([&] {
         started = true;
@@ -118,6 +122,7 @@ TEST(BackgroundCall, WindowPaintsAndTakesNoInputWhileTheCallRuns) {
         return 1;
     });
     probe.stop();
+    drop.reset();
     ASSERT_EQ(result, 1);
     ASSERT_TRUE(release.load()) << "the window thread did not run while the call did";
 

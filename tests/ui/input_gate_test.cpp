@@ -1,8 +1,11 @@
 // What becomes of the user's input while a handler lets the queue run or a call is
 // waited for: a box that opens meanwhile takes its keys and clicks and the program's own
-// closes; input held during a device wait is carried out after the handler, in order;
-// the program can close a window the user cannot close during a wait.
+// closes; input held during a handler is carried out after it, in order, also to windows
+// that held input opened; a press gets its release; held clicks keep their place; the
+// program can close a window the user cannot close during a wait.
+#include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +21,17 @@
 #include "ui/InputGate.h"
 
 namespace {
+
+// Counts the events of one type that reach an object.
+struct TEventCounter : QObject {
+    QEvent::Type type;
+    int* count;
+    TEventCounter(QObject* target, QEvent::Type t, int* c) : type(t), count(c) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type) ++*count;
+        return false;
+    }
+};
 
 // A box shown as the windows show their messages, by a timer that fires in whatever loop
 // runs next.
@@ -90,11 +104,11 @@ TEST(InputGate, ABoxOpenedDuringARunTakesItsKeysAndClicks) {
     }
 }
 
-// Inside a device wait (THoldInput) the keys and clicks that come while the queue runs are
-// held: none is carried out inside the handler, and all are carried out afterwards from
-// the event loop, in the order given, also before a key that comes once the handler has
-// ended but before the loop has carried out what was held.
-TEST(InputGate, InputHeldDuringADeviceWaitIsCarriedOutAfterwardsInOrder) {
+// The keys and clicks that come while a handler lets the queue run are held: none is
+// carried out inside the handler, and all are carried out afterwards from the event loop,
+// in the order given, also before a key that comes once the handler has ended but before
+// the loop has carried out what was held.
+TEST(InputGate, InputHeldDuringAHandlerIsCarriedOutAfterwardsInOrder) {
     TestApp();
     TInputWindow w;
     TQtMessagePump pump;
@@ -112,7 +126,6 @@ TEST(InputGate, InputHeldDuringADeviceWaitIsCarriedOutAfterwardsInOrder) {
         insideHandler += inHandler;
     });
     {
-        const THoldInput hold;
         inHandler = true;
         QueueText(w.edit, "ab");
         pump.ProcessMessages();
@@ -166,4 +179,269 @@ TEST(InputGate, TheProgramClosesItsWindowsDuringAWait) {
         EXPECT_TRUE(closed);
         EXPECT_EQ(row.window->isVisible(), !row.closes);
     }
+}
+
+namespace {
+
+// A handler that lets the queue run once, as a device read does: what `during` gives comes
+// while the queue runs.
+void Read(TQtMessagePump& pump, const std::function<void()>& during) {
+    if (during) during();
+    pump.ProcessMessages();
+}
+
+// A clock for the events the tests give with MouseAsTheUser, far from ClickAsTheUser's (a
+// press close to an earlier one in place and time would be taken for a double click).
+int Clock(int offset) { return 2000000000 + offset; }
+
+// A mouse event at the middle of widget, through the window system's entry, with the given
+// clock.
+void MouseAsTheUser(QWidget* widget, QEvent::Type type, Qt::MouseButtons state, Qt::MouseButton button, int timestamp) {
+    QWidget* top = widget->window();
+    const QPointF at = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    qt_handleMouseEvent(top->windowHandle(), at, top->mapToGlobal(at), state, button, type, Qt::NoModifier, timestamp);
+}
+
+// Input-method text as the platform's input context gives it: to the focus object of the
+// moment.
+void TextAsTheInputMethod(const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    if (QObject* focus = QGuiApplication::focusObject()) QCoreApplication::sendEvent(focus, &commit);
+}
+
+// The active modal window, once it is shown.
+QWidget* ActiveModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : nullptr;
+}
+
+// A fault's bound: a window that never gets the input it waits for is hidden after a
+// while, so that the test goes on (and fails).
+struct TBound {
+    bool hit = false;
+    QTimer timer;
+    explicit TBound(int ms = 30000) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = ActiveModal()) {
+                hit = true;
+                modal->hide();
+            }
+        });
+        timer.start(ms);
+    }
+};
+
+// A modal dialog with a text field, opened by a click on the main window's button.
+struct TOpenedDialog {
+    QDialog dialog;
+    QLineEdit* edit = new QLineEdit(&dialog);
+    explicit TOpenedDialog() {
+        dialog.setGeometry(200, 200, 200, 80);
+        edit->setGeometry(10, 10, 150, 30);
+    }
+};
+
+}  // namespace
+
+// Roads of held input that were seen lost or overtaken. The user's input during a handler
+// reaches its window, in the order given, also when a box or a window that the held input
+// itself opened waits for it; a press gets its release; text follows the focus that held
+// clicks set.
+TEST(InputGate, HeldInputReachesItsWindowInOrder) {
+    TestApp();
+    TRealDialogs realBoxes;
+    TQtMessagePump pump;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        {"a box opened by a handler that holds input, Enter during a timer's run",
+         [&] {
+             TInputWindow w;
+             // The handler lets the queue run (a click for its window is held until it
+             // ends), then opens a box; while the box is open, a timer lets the queue run
+             // and Enter comes during that run.
+             Read(pump, [&] { QueueClick(w.button); });
+             QTimer::singleShot(0, [&] {
+                 if (QWidget* box = ActiveModal()) QueueKey(box, Qt::Key_Return);
+                 pump.ProcessMessages();
+             });
+             TBound bound;
+             Dialogs().Message(QStringLiteral("Box"));
+             EXPECT_FALSE(bound.hit) << "the box did not take Enter";
+             EXPECT_EQ(w.clicks, 0) << "the click ran inside the handler";
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 1) << "the click was lost";
+         }},
+        {"a box open when a timer's run begins, Enter during that run",
+         [&] {
+             QTimer::singleShot(0, [&] {
+                 if (QWidget* box = ActiveModal()) QueueKey(box, Qt::Key_Return);
+                 pump.ProcessMessages();
+             });
+             TBound bound;
+             Dialogs().Message(QStringLiteral("Box"));
+             EXPECT_FALSE(bound.hit) << "the box did not take Enter";
+         }},
+        {"a window opened by a replayed click, Escape during a read",
+         [&] {
+             TInputWindow w;
+             TOpenedDialog opened;
+             QObject::connect(w.button, &QPushButton::clicked, &opened.dialog, [&] { opened.dialog.exec(); });
+             int escapesInsideARun = 0;
+             bool given = false;
+             QTimer stream;  // reads keep coming while the dialog is open
+             stream.setInterval(1);
+             QObject::connect(&stream, &QTimer::timeout, [&] {
+                 Read(pump, [&] {
+                     if (given || !opened.dialog.isVisible()) return;
+                     given = true;
+                     QueueKey(&opened.dialog, Qt::Key_Escape);
+                 });
+             });
+             QObject::connect(&opened.dialog, &QDialog::rejected, [&] { escapesInsideARun += InputRunActive(); });
+             Read(pump, [&] { QueueClick(w.button); });
+             stream.start();
+             TBound bound;
+             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+             while ((!given || opened.dialog.isVisible()) && std::chrono::steady_clock::now() < limit)
+                 QCoreApplication::processEvents();
+             stream.stop();
+             EXPECT_TRUE(given) << "the dialog never opened";
+             EXPECT_FALSE(bound.hit) << "the dialog did not take Escape";
+             EXPECT_EQ(opened.dialog.result(), QDialog::Rejected);
+             EXPECT_EQ(escapesInsideARun, 0);
+         }},
+        {"a window opened by a replayed click, \"a\" during a read and \"b\" between reads",
+         [&] {
+             TInputWindow w;
+             TOpenedDialog opened;
+             QObject::connect(w.button, &QPushButton::clicked, &opened.dialog, [&] { opened.dialog.exec(); });
+             int step = 0;
+             QString text;
+             QTimer stream;
+             stream.setInterval(1);
+             QObject::connect(&stream, &QTimer::timeout, [&] {
+                 if (!opened.dialog.isVisible()) {
+                     Read(pump, nullptr);
+                     return;
+                 }
+                 if (step == 0) {
+                     step = 1;
+                     opened.edit->setFocus();
+                     Read(pump, [&] { QueueText(opened.edit, "a"); });
+                     KeyAsTheUser(opened.edit, Qt::Key_B, QStringLiteral("b"));
+                 } else if (opened.edit->text().size() >= 2 || ++step > 2000) {
+                     text = opened.edit->text();
+                     opened.dialog.done(QDialog::Accepted);
+                 } else {
+                     Read(pump, nullptr);
+                 }
+             });
+             Read(pump, [&] { QueueClick(w.button); });
+             stream.start();
+             TBound bound;
+             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+             while ((step == 0 || opened.dialog.isVisible()) && std::chrono::steady_clock::now() < limit)
+                 QCoreApplication::processEvents();
+             stream.stop();
+             EXPECT_FALSE(bound.hit);
+             EXPECT_EQ(text, "ab");
+         }},
+        {"a release during a dropping run after a press that got through",
+         [&] {
+             TInputWindow w;
+             int movesAtEdit = 0;
+             w.edit->setMouseTracking(true);
+             TEventCounter moves(w.edit, QEvent::MouseMove, &movesAtEdit);
+             MouseAsTheUser(w.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Clock(1000));
+             MouseAsTheUser(w.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Clock(1000));
+             ASSERT_TRUE(w.button->isDown());
+             {
+                 const TDropInput drop;
+                 Read(pump, [&] {
+                     QMetaObject::invokeMethod(
+                         &w.window,
+                         [&] {
+                             MouseAsTheUser(w.button, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton,
+                                            Clock(1100));
+                         },
+                         Qt::QueuedConnection);
+                 });
+                 EXPECT_FALSE(w.button->isDown()) << "the button stayed pressed";
+             }
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 0);
+             MouseAsTheUser(w.edit, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Clock(1200));
+             EXPECT_GT(movesAtEdit, 0) << "the pointer stayed with the button";
+         }},
+        {"a release during a holding run after a press that got through",
+         [&] {
+             TInputWindow w;
+             MouseAsTheUser(w.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Clock(2000));
+             MouseAsTheUser(w.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Clock(2000));
+             Read(pump, [&] {
+                 QMetaObject::invokeMethod(
+                     &w.window,
+                     [&] {
+                         MouseAsTheUser(w.button, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton,
+                                        Clock(2100));
+                     },
+                     Qt::QueuedConnection);
+             });
+             EXPECT_FALSE(w.button->isDown()) << "the button stayed pressed";
+             EXPECT_EQ(w.clicks, 0) << "the click ran inside the handler";
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 1) << "the click was lost";
+         }},
+        {"input-method text after a held click",
+         [&] {
+             TInputWindow w;
+             auto* second = new QLineEdit(&w.window);
+             second->setGeometry(120, 60, 150, 30);
+             second->show();
+             w.edit->setFocus();
+             QCoreApplication::processEvents();
+             Read(pump, [&] {
+                 QueueClick(second);
+                 QMetaObject::invokeMethod(
+                     &w.window, [] { TextAsTheInputMethod(QStringLiteral("\u00e9")); }, Qt::QueuedConnection);
+                 QueueKey(second, Qt::Key_X, QStringLiteral("x"));
+             });
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.edit->text(), "");
+             EXPECT_EQ(second->text(), QStringLiteral("\u00e9x"));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Held mouse events keep their own place: a click held during a handler, then the pointer
+// moved elsewhere, still clicks where it was given. The click's press and release come in
+// one millisecond of the window system's clock: the pointing device then still shares its
+// point with the release it made, and moves that point on with the next event.
+TEST(InputGate, AHeldClickKeepsItsPlace) {
+    TestApp();
+    TInputWindow w;
+    TQtMessagePump pump;
+    Read(pump, [&] {
+        QMetaObject::invokeMethod(
+            &w.window,
+            [&] {
+                MouseAsTheUser(w.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Clock(5000));
+                MouseAsTheUser(w.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Clock(5000));
+                MouseAsTheUser(w.button, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, Clock(5000));
+                MouseAsTheUser(w.edit, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Clock(5001));
+            },
+            Qt::QueuedConnection);
+    });
+    EXPECT_EQ(w.clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.clicks, 1);
 }

@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "tests/support/UiTestSupport.h"
+#include "ui/InputGate.h"
 #include "ui/QtMessagePump.h"
 
 TEST(MessagePump, ScopedPumpIsUsedAndRestored) {
@@ -30,13 +31,17 @@ TEST(MessagePump, QtPumpRunsPendingEvents) {
     EXPECT_TRUE(ran);
 }
 
-// Letting the queue run drops the clicks and keys waiting in it (a handler that lets the
-// queue run never has another handler run inside it) and runs everything else; a close
-// asked for by the window system passes, for the window to decide.
-TEST(MessagePump, QtPumpDropsQueuedInputButNotACloseOrOtherEvents) {
+// Letting the queue run keeps the clicks and keys waiting in it out of the handler (a
+// handler that lets the queue run never has another handler run inside it): they are
+// carried out afterwards, or dropped where that would repeat the handler's action. Every
+// other event runs; a close asked for by the window system passes, for the window to
+// decide.
+TEST(MessagePump, QtPumpKeepsQueuedInputOutButNotACloseOrOtherEvents) {
     TestApp();
     TInputWindow w;
     TQtMessagePump pump;
+    w.button->setFocusPolicy(Qt::NoFocus);  // the keys stay with the edit
+    w.edit->setFocus();
     bool timerRan = false;
     QTimer::singleShot(0, [&timerRan] { timerRan = true; });
     QueueClick(w.button);
@@ -45,8 +50,19 @@ TEST(MessagePump, QtPumpDropsQueuedInputButNotACloseOrOtherEvents) {
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(w.clicks, 0);
     EXPECT_TRUE(w.edit->text().isEmpty());
+    QCoreApplication::processEvents();  // carried out once the handler has ended
+    EXPECT_EQ(w.clicks, 1);
+    EXPECT_EQ(w.edit->text(), "a");
+
+    {
+        const TDropInput drop;
+        QueueClick(w.button);
+        QueueKey(w.edit, Qt::Key_B, QStringLiteral("b"));
+        pump.ProcessMessages();
+    }
     QCoreApplication::processEvents();  // nothing was kept for later
-    EXPECT_EQ(w.clicks, 0);
+    EXPECT_EQ(w.clicks, 1);
+    EXPECT_EQ(w.edit->text(), "a");
 
     QTimer::singleShot(0, [&w] { CloseAsTheUser(w.window); });
     pump.ProcessMessages();
@@ -56,5 +72,5 @@ TEST(MessagePump, QtPumpDropsQueuedInputButNotACloseOrOtherEvents) {
     w.window.show();
     QueueClick(w.button);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.clicks, 1);
+    EXPECT_EQ(w.clicks, 2);
 }
