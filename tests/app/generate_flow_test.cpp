@@ -345,25 +345,18 @@ TEST_F(GenerateFlowTest, RealKeyMakingAtTheLightestLevel) {
 // first run waits for a block, aimed at the button that run has disabled. One run.
 TEST_F(GenerateFlowTest, ADoubleClickOnGenerateIsOneRun) {
     dialogs->keyCount = 1;
-    DIruru->show();
-    QCoreApplication::processEvents();
-    int runs = 0;
-    QObject::connect(DIruru->Button1, &QPushButton::clicked, [&runs] { ++runs; });
-    TDoubleClick click(DIruru->Button1);
-    bool secondGiven = false;
+    TGenerateDoubleClick twice;
     QTimer during;
     during.setInterval(1);
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (secondGiven || !BackgroundCallRunning()) return;
-        secondGiven = true;
-        click.QueueSecond();
+        if (BackgroundCallRunning()) twice.GiveSecond();
     });
     during.start();
-    click.First();
+    twice.click.First();
     during.stop();
-    ASSERT_TRUE(secondGiven);
+    ASSERT_TRUE(twice.secondGiven);
     QCoreApplication::processEvents();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(twice.runs, 1);
     EXPECT_EQ(dialogs->okBackTexts.size(), 1u);
     EXPECT_EQ(dialogs->countQuestions, 1);
     EXPECT_EQ(keysMade, 1);

@@ -907,24 +907,17 @@ TEST_F(MasterGenTest, TheKeyListOpenedByAHeldClickTakesEscapeDuringTheStream) {
 // run, aimed at the button that run has disabled. One run, one key.
 TEST_F(MasterGenTest, ADoubleClickOnGenerateIsOneRun) {
     FakeGenerator& fake = Attach();
-    DIruru->show();
-    QCoreApplication::processEvents();
-    int runs = 0;
-    QObject::connect(DIruru->Button1, &QPushButton::clicked, [&runs] { ++runs; });
-    TDoubleClick click(DIruru->Button1);
-    bool secondGiven = false;
+    TGenerateDoubleClick twice;
     pump->onProcess = [&] {
-        if (secondGiven || pump->depth > 0) return;
-        secondGiven = true;
-        click.QueueSecond();
+        if (pump->depth == 0) twice.GiveSecond();
     };
-    click.First();
+    twice.click.First();
     pump->onProcess = nullptr;
-    ASSERT_TRUE(secondGiven);
+    ASSERT_TRUE(twice.secondGiven);
     ASSERT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }));
     ASSERT_TRUE(fake.WaitForReceived(2));
     QCoreApplication::processEvents();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(twice.runs, 1);
     EXPECT_EQ(fake.Received(), "SS");
     EXPECT_EQ(KeyField().size(), 64);
     EXPECT_TRUE(dialogs->messages.empty());

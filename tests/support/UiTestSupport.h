@@ -200,6 +200,24 @@ private:
     int time_ = 0;
 };
 
+// A double click on the main window's "Generate" (shown first), counting the runs its
+// clicks start. GiveSecond() posts the second click, once.
+struct TGenerateDoubleClick {
+    int runs = 0;
+    bool secondGiven = false;
+    TDoubleClick click{DIruru->Button1};
+    TGenerateDoubleClick() {
+        DIruru->show();
+        QCoreApplication::processEvents();
+        QObject::connect(DIruru->Button1, &QPushButton::clicked, [this] { ++runs; });
+    }
+    void GiveSecond() {
+        if (secondGiven) return;
+        secondGiven = true;
+        click.QueueSecond();
+    }
+};
+
 // One key (a press and a release) for the focus widget of widget's window: a character,
 // or a key such as Qt::Key_Backspace with an empty text.
 inline void KeyAsTheUser(QWidget* widget, int key, const QString& text = QString(),

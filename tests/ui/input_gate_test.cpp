@@ -233,6 +233,18 @@ struct TBound {
     }
 };
 
+// Opens a box; while it is open, a timer lets the queue run and Enter comes during that
+// run. True when the box took the Enter (it closed without the fault's bound).
+bool BoxTakesEnterDuringATimersRun(TQtMessagePump& pump) {
+    QTimer::singleShot(0, [&pump] {
+        if (QWidget* box = ActiveModal()) QueueKey(box, Qt::Key_Return);
+        pump.ProcessMessages();
+    });
+    TBound bound;
+    Dialogs().Message(QStringLiteral("Box"));
+    return !bound.hit;
+}
+
 // A modal dialog with a text field, opened by a click on the main window's button.
 struct TOpenedDialog {
     QDialog dialog;
@@ -264,27 +276,13 @@ TEST(InputGate, HeldInputReachesItsWindowInOrder) {
              // ends), then opens a box; while the box is open, a timer lets the queue run
              // and Enter comes during that run.
              Read(pump, [&] { QueueClick(w.button); });
-             QTimer::singleShot(0, [&] {
-                 if (QWidget* box = ActiveModal()) QueueKey(box, Qt::Key_Return);
-                 pump.ProcessMessages();
-             });
-             TBound bound;
-             Dialogs().Message(QStringLiteral("Box"));
-             EXPECT_FALSE(bound.hit) << "the box did not take Enter";
+             EXPECT_TRUE(BoxTakesEnterDuringATimersRun(pump));
              EXPECT_EQ(w.clicks, 0) << "the click ran inside the handler";
              QCoreApplication::processEvents();
              EXPECT_EQ(w.clicks, 1) << "the click was lost";
          }},
         {"a box open when a timer's run begins, Enter during that run",
-         [&] {
-             QTimer::singleShot(0, [&] {
-                 if (QWidget* box = ActiveModal()) QueueKey(box, Qt::Key_Return);
-                 pump.ProcessMessages();
-             });
-             TBound bound;
-             Dialogs().Message(QStringLiteral("Box"));
-             EXPECT_FALSE(bound.hit) << "the box did not take Enter";
-         }},
+         [&] { EXPECT_TRUE(BoxTakesEnterDuringATimersRun(pump)); }},
         {"a window opened by a replayed click, Escape during a read",
          [&] {
              TInputWindow w;
