@@ -400,6 +400,7 @@ TEST(InputGate, HeldInputReachesItsWindowInOrder) {
              auto* second = new QLineEdit(&w.window);
              second->setGeometry(120, 60, 150, 30);
              second->show();
+             w.window.activateWindow();  // the input method writes to the active window
              w.edit->setFocus();
              QCoreApplication::processEvents();
              Read(pump, [&] {
