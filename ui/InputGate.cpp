@@ -203,12 +203,6 @@ struct TRun {
     }
 };
 
-// A TDropInput in force: the windows shown when it began.
-struct TDropScope {
-    int id = 0;
-    std::vector<QPointer<QWindow>> covered;
-};
-
 // Input held back, to be carried out later to the window it was aimed at.
 struct THeld {
     QPointer<QObject> receiver;  // what it came to (the window-system window, as a rule)
@@ -265,13 +259,9 @@ public:
         if (!runs_.empty()) runs_.pop_back();
         ScheduleReplay();
     }
-    int BeginDrop() {
-        drops_.push_back({++lastDropId_, ShownWindows()});
-        return lastDropId_;
-    }
-    void EndDrop(int id) {
-        drops_.erase(std::remove_if(drops_.begin(), drops_.end(), [id](const TDropScope& s) { return s.id == id; }),
-                     drops_.end());
+    void BeginDrop() { drops_.push_back(ShownWindows()); }
+    void EndDrop() {
+        if (!drops_.empty()) drops_.pop_back();
     }
     bool Running() const { return !runs_.empty(); }
 
@@ -281,7 +271,7 @@ protected:
         const bool atWindow = watched->isWindowType();
         // Every event of the application passes here: with no run in progress and nothing
         // held, there is nothing to decide but where the mouse buttons go down and up.
-        if (runs_.empty() && held_.empty() && !(atWindow && IsMouseEvent(type))) return false;
+        if (runs_.empty() && held_.empty() && !(atWindow && (IsPress(type) || IsRelease(type)))) return false;
         if (atWindow && type == QEvent::Hide) {
             // A hidden window is no longer covered; a hidden modal window no longer blocks.
             Uncover(static_cast<QWindow*>(watched));
@@ -424,7 +414,7 @@ private:
     }
     bool DropsFor(const QWindow* window) const {
         return std::any_of(drops_.begin(), drops_.end(),
-                           [window](const TDropScope& scope) { return Lists(scope.covered, window); });
+                           [window](const std::vector<QPointer<QWindow>>& covered) { return Lists(covered, window); });
     }
     bool HeldFor(const QWindow* window) const {
         return std::any_of(held_.begin(), held_.end(), [window](const THeld& h) { return h.window == window; });
@@ -500,11 +490,10 @@ private:
     // system's do), in the order given for each window. A window is held back while a run
     // covers it, a modal window blocks it or the loop it was held in has not been returned
     // to, and its later input waits behind (a window's hiding schedules the next look, as
-    // a run's end does). Input for a
-    // window that has been hidden meanwhile is dropped: no window system delivers to a
-    // hidden window. An event carried out may open a window and run its loop here (a modal
-    // list, say): held input is then carried out from that loop as well, its own first, so
-    // none waits behind a window that its own delivery opened.
+    // a run's end does). Input for a window that has been hidden meanwhile is dropped: no
+    // window system delivers to a hidden window. An event carried out may open a window and
+    // run its loop here (a modal list, say): held input is then carried out from that loop
+    // as well, its own first, so none waits behind a window that its own delivery opened.
     void Replay() {
         replayPosted_ = false;
         while (std::optional<THeld> next = TakeNext()) {
@@ -549,9 +538,8 @@ private:
         return std::nullopt;
     }
 
-    std::vector<TRun> runs_;  // outermost first
-    std::vector<TDropScope> drops_;
-    int lastDropId_ = 0;
+    std::vector<TRun> runs_;                             // outermost first
+    std::vector<std::vector<QPointer<QWindow>>> drops_;  // each TDropInput's windows, outermost first
     std::deque<THeld> held_;
     std::vector<TPointer> pointers_;
     std::vector<TDelivery> deliveries_;
@@ -573,12 +561,15 @@ TInputRun::~TInputRun() {
 }
 
 TDropInput::TDropInput() {
-    if (TInputGate* gate = TInputGate::Instance()) id_ = gate->BeginDrop();
+    if (TInputGate* gate = TInputGate::Instance()) {
+        gate->BeginDrop();
+        active_ = true;
+    }
 }
 
 TDropInput::~TDropInput() {
-    if (id_ == 0) return;
-    if (TInputGate* gate = TInputGate::Instance()) gate->EndDrop(id_);
+    if (!active_) return;
+    if (TInputGate* gate = TInputGate::Instance()) gate->EndDrop();
 }
 
 bool InputRunActive() {

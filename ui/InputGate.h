@@ -63,7 +63,7 @@ public:
     TDropInput& operator=(const TDropInput&) = delete;
 
 private:
-    int id_ = 0;
+    bool active_ = false;
 };
 
 // True while a queue run or a wait of the window thread is in progress.

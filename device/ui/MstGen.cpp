@@ -65,6 +65,11 @@ int& BadKeyCount() {
 // A stream key's derivation that stops because the program is closing.
 struct TRunAbandoned {};
 
+// The runs of the generator window as the program's close counts them (ProgramClosing):
+// a run that began at Run() has been ended when Abandoned(run) holds.
+uint64_t CurrentRun() { return MasterGen ? MasterGen->RunEpoch() : 0; }
+bool Abandoned(uint64_t run) { return MasterGen && MasterGen->RunEpoch() != run; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -578,7 +583,7 @@ void OnKeyReady(const TBytes& GDat) {
             window.btnDisconnectClick();
             zd::Pause(450);
             zd::ProcessMessages();
-            if (!MasterGen || MasterGen->RunEpoch() != run) return;  // the program is closing
+            if (!MasterGen || Abandoned(run)) return;  // the program is closing
             window.GoSendP();
         } catch (...) {
             Message(QStringLiteral("Failed to reconnect to hardware RND"));
@@ -605,14 +610,13 @@ void OnKeyReady(const TBytes& GDat) {
     // Another display may replace (and free) the bar while the queue runs; the program's
     // close ends the steps.
     QPointer<TGradientProgress> bar = main->RateBar();
-    const uint64_t run = MasterGen ? MasterGen->RunEpoch() : 0;
-    const auto closing = [run] { return MasterGen && MasterGen->RunEpoch() != run; };
-    for (int step = bar ? bar->Min() : 100; step < 100 && bar && !closing(); ++step) {
+    const uint64_t run = CurrentRun();
+    for (int step = bar ? bar->Min() : 100; step < 100 && bar && !Abandoned(run); ++step) {
         bar->SetPosition(step);
         bar->SetProgressText(QString::number(step) + QLatin1Char('%'));
         zd::ProcessMessages();
     }
-    if (bar && !closing()) {
+    if (bar && !Abandoned(run)) {
         bar->SetPosition(100);
         bar->SetProgressText(QStringLiteral("99,999999%"));
         zd::ProcessMessages();
@@ -623,10 +627,10 @@ void GetKeyFromStreamRND(TBytes& BytesFromFile) {
     if (IMainWindow* main = MainWindow()) main->ClearKey();
     // The derivation lets the queue run once an attempt; a close of the program there ends
     // it (TRunAbandoned, taken by the receive handler).
-    const uint64_t run = MasterGen ? MasterGen->RunEpoch() : 0;
+    const uint64_t run = CurrentRun();
     TStreamKey made = MakeKeyFromStream(BytesFromFile, TSecureRandom::Create(), [run] {
         zd::ProcessMessages();
-        if (MasterGen && MasterGen->RunEpoch() != run) throw TRunAbandoned{};
+        if (Abandoned(run)) throw TRunAbandoned{};
     });
     std::string hex = KeyToHex(made.Key);
     ZeroBytes(made.Key);
