@@ -4,10 +4,12 @@
 // stream: the window goes at the close, the message loop ends and the single-instance lock
 // is let go without waiting for the answer, the lookup or the device, no request is made
 // after the close, and a second start right after it takes the lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QTimer>
@@ -341,9 +343,17 @@ TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(DIruru, nullptr);
         EXPECT_TRUE(dialogs->messages.empty());
-        ASSERT_TRUE(fake.WaitForReceived(sentAtTheClose.size() + row.sentAfterTheClose.size()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // anything more would be in by now
-        EXPECT_EQ(fake.Received(), sentAtTheClose + row.sentAfterTheClose);
+        // A marker written to the line after the program's end comes to the device behind
+        // everything the program sent.
+        {
+            const int line = ::open(fake.SlavePath().c_str(), O_WRONLY | O_NOCTTY);
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(::write(line, "M", 1), 1);
+            ::close(line);
+        }
+        const std::string expected = sentAtTheClose + row.sentAfterTheClose + "M";
+        ASSERT_TRUE(fake.WaitForReceived(expected.size()));
+        EXPECT_EQ(fake.Received(), expected);
         EXPECT_FALSE(fake.Streaming()) << "the device was left streaming";
 
         // The next start: "Generate" makes a key from the device's stream.

@@ -245,13 +245,35 @@ bool BoxTakesEnterDuringATimersRun(TQtMessagePump& pump) {
     return !bound.hit;
 }
 
-// A modal dialog with a text field, opened by a click on the main window's button.
-struct TOpenedDialog {
+// A modal dialog with a text field, opened by a click on a window's button that is given
+// during a read (held, then carried out from the event loop).
+struct TDialogOpenedByAHeldClick {
+    TInputWindow w;
     QDialog dialog;
     QLineEdit* edit = new QLineEdit(&dialog);
-    explicit TOpenedDialog() {
+    bool opened = false;
+    TDialogOpenedByAHeldClick() {
         dialog.setGeometry(200, 200, 200, 80);
         edit->setGeometry(10, 10, 150, 30);
+        QObject::connect(w.button, &QPushButton::clicked, &dialog, [this] {
+            opened = true;
+            dialog.exec();
+        });
+    }
+    // Gives the click and, while the dialog is open, lets reads keep coming: onTick runs
+    // every millisecond, from the dialog's loop. Returns once the dialog has closed; false
+    // when it never opened or the fault's bound had to close it.
+    bool Run(TQtMessagePump& pump, const std::function<void()>& onTick) {
+        QTimer stream;
+        stream.setInterval(1);
+        QObject::connect(&stream, &QTimer::timeout, onTick);
+        Read(pump, [this] { QueueClick(w.button); });
+        stream.start();
+        TBound bound;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while ((!opened || dialog.isVisible()) && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents();
+        return opened && !bound.hit;
     }
 };
 
@@ -285,43 +307,28 @@ TEST(InputGate, HeldInputReachesItsWindowInOrder) {
          [&] { EXPECT_TRUE(BoxTakesEnterDuringATimersRun(pump)); }},
         {"a window opened by a replayed click, Escape during a read",
          [&] {
-             TInputWindow w;
-             TOpenedDialog opened;
-             QObject::connect(w.button, &QPushButton::clicked, &opened.dialog, [&] { opened.dialog.exec(); });
+             TDialogOpenedByAHeldClick opened;
              int escapesInsideARun = 0;
              bool given = false;
-             QTimer stream;  // reads keep coming while the dialog is open
-             stream.setInterval(1);
-             QObject::connect(&stream, &QTimer::timeout, [&] {
+             QObject::connect(&opened.dialog, &QDialog::rejected, [&] { escapesInsideARun += InputRunActive(); });
+             const bool closed = opened.Run(pump, [&] {
                  Read(pump, [&] {
                      if (given || !opened.dialog.isVisible()) return;
                      given = true;
                      QueueKey(&opened.dialog, Qt::Key_Escape);
                  });
              });
-             QObject::connect(&opened.dialog, &QDialog::rejected, [&] { escapesInsideARun += InputRunActive(); });
-             Read(pump, [&] { QueueClick(w.button); });
-             stream.start();
-             TBound bound;
-             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-             while ((!given || opened.dialog.isVisible()) && std::chrono::steady_clock::now() < limit)
-                 QCoreApplication::processEvents();
-             stream.stop();
              EXPECT_TRUE(given) << "the dialog never opened";
-             EXPECT_FALSE(bound.hit) << "the dialog did not take Escape";
+             EXPECT_TRUE(closed) << "the dialog did not take Escape";
              EXPECT_EQ(opened.dialog.result(), QDialog::Rejected);
              EXPECT_EQ(escapesInsideARun, 0);
          }},
         {"a window opened by a replayed click, \"a\" during a read and \"b\" between reads",
          [&] {
-             TInputWindow w;
-             TOpenedDialog opened;
-             QObject::connect(w.button, &QPushButton::clicked, &opened.dialog, [&] { opened.dialog.exec(); });
+             TDialogOpenedByAHeldClick opened;
              int step = 0;
              QString text;
-             QTimer stream;
-             stream.setInterval(1);
-             QObject::connect(&stream, &QTimer::timeout, [&] {
+             const bool closed = opened.Run(pump, [&] {
                  if (!opened.dialog.isVisible()) {
                      Read(pump, nullptr);
                      return;
@@ -338,14 +345,7 @@ TEST(InputGate, HeldInputReachesItsWindowInOrder) {
                      Read(pump, nullptr);
                  }
              });
-             Read(pump, [&] { QueueClick(w.button); });
-             stream.start();
-             TBound bound;
-             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-             while ((step == 0 || opened.dialog.isVisible()) && std::chrono::steady_clock::now() < limit)
-                 QCoreApplication::processEvents();
-             stream.stop();
-             EXPECT_FALSE(bound.hit);
+             EXPECT_TRUE(closed);
              EXPECT_EQ(text, "ab");
          }},
         {"a release during a dropping run after a press that got through",
