@@ -77,6 +77,19 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
+// Clicks and keys: what carries out a control's action (a button clicks on its release,
+// or on a key).
+bool ActsOnAControl(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return true;
+        default: return false;
+    }
+}
+
 // Clicks, keys, wheel turns and text: what a disabled control ignores.
 bool AimsAtAControl(QEvent::Type type) {
     switch (type) {
@@ -267,11 +280,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A click or key that this filter hands on itself (DeliverToControl): it goes its
+        // usual way from here.
+        if (!acting_.empty() && acting_.back().event == event) return false;
         const QEvent::Type type = event->type();
         const bool atWindow = watched->isWindowType();
         // Every event of the application passes here: with no run in progress and nothing
-        // held, there is nothing to decide but where the mouse buttons go down and up.
-        if (runs_.empty() && held_.empty() && !(atWindow && (IsPress(type) || IsRelease(type)))) return false;
+        // held, there is nothing to decide but where the mouse buttons go down and up, and
+        // which control a click or key acts on.
+        if (runs_.empty() && held_.empty() && !(atWindow && ActsOnAControl(type))) return false;
         if (atWindow && type == QEvent::Hide) {
             // A hidden window is no longer covered; a hidden modal window no longer blocks.
             Uncover(static_cast<QWindow*>(watched));
@@ -286,7 +303,7 @@ protected:
         TVerdict verdict = PartOfDelivery() ? TVerdict::Pass : Judge(watched, window, *event);
         if (atWindow && IsMouseEvent(type)) verdict = Follow(window, *event, verdict);
         switch (verdict) {
-            case TVerdict::Pass: return false;
+            case TVerdict::Pass: return atWindow && ActsOnAControl(type) && DeliverToControl(watched, event);
             case TVerdict::Drop: event->ignore(); return true;
             case TVerdict::Hold: break;
         }
@@ -341,6 +358,11 @@ private:
         if (!runs_.empty() && !window->isVisible()) return TVerdict::Drop;
         const bool covered = CoveredByRun(window);
         if (covered && (CannotBeHeld(type) || DropsFor(window))) return TVerdict::Drop;
+        // A second click on a control whose handler is still running (it lets the queue
+        // run, or waits for a box it opened) would repeat the action the user is already
+        // in, whether it is carried out now or afterwards. New input comes to the window
+        // first; what its window hands on to a control is that input on its way.
+        if (watched->isWindowType() && IsPress(type) && Acting(TargetOf(watched, event))) return TVerdict::Drop;
         // Input that follows held input for the same window waits behind it, so that
         // everything is carried out in the order given.
         if (!covered && (CannotBeHeld(type) || !HeldFor(window))) return TVerdict::Pass;
@@ -350,6 +372,25 @@ private:
             if (target && !target->isEnabled()) return TVerdict::Drop;
         }
         return TVerdict::Hold;
+    }
+
+    // Hands a click or key that comes to a window on to its control now, noting the control
+    // as acting until the delivery returns: its handler runs meanwhile.
+    bool DeliverToControl(QObject* watched, QEvent* event) {
+        QWidget* control = TargetOf(watched, *event);
+        if (!control) return false;
+        acting_.push_back({control, event});
+        const struct Done {
+            std::vector<TActing>& acting;
+            ~Done() { acting.pop_back(); }
+        } done{acting_};
+        QCoreApplication::instance()->notify(watched, event);
+        return true;
+    }
+
+    bool Acting(const QWidget* control) const {
+        return control && std::any_of(acting_.begin(), acting_.end(),
+                                      [control](const TActing& a) { return a.control == control; });
     }
 
     // Follows the mouse buttons of a window-system window; returns what becomes of the event.
@@ -538,6 +579,13 @@ private:
         return std::nullopt;
     }
 
+    // The controls whose click or key is being delivered (their handlers run), with that
+    // event, outermost first.
+    struct TActing {
+        QPointer<QWidget> control;
+        const QEvent* event;
+    };
+    std::vector<TActing> acting_;
     std::vector<TRun> runs_;                             // outermost first
     std::vector<std::vector<QPointer<QWindow>>> drops_;  // each TDropInput's windows, outermost first
     std::deque<THeld> held_;

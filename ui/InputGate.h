@@ -14,7 +14,9 @@
 // began. Touch, tablet and drag and drop cannot wait and are dropped.
 //
 // Held input is judged as it would have been when it came: a click or key aimed at a
-// control or window that is disabled then is dropped, as the toolkit drops it, and held
+// control or window that is disabled then is dropped, as the toolkit drops it; a click on
+// a control whose own handler is still running then (its click or key is being delivered)
+// is dropped too, as carrying it out afterwards would repeat that action; and held
 // input still waiting when a dropping run begins for its window is dropped with the input
 // that run finds in the queue. Input aimed at a hidden window is dropped while a run is in
 // progress. A press that got through always gets its release: when its release cannot be

@@ -146,7 +146,8 @@ TEST_F(GenerateFlowTest, SuccessfulRunFillsTheKeyList) {
 
 TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
     // While a request is in flight, the window thread must still run: the spinner turns
-    // and repaints, and clicks and keys are dropped. The blocks are held back until the
+    // and repaints, and clicks and keys are dropped (a click carried out after the run
+    // could start another one). The blocks are held back until the
     // window thread has been seen doing all that, however slow the machine; were it
     // blocked, nothing would let them go and the run would end in the client's time-out.
     auto inFlight = std::make_shared<std::atomic<int>>(0);
@@ -205,6 +206,8 @@ TEST_F(GenerateFlowTest, SlowDownloadsKeepTheWindowAliveAndTakeNoInput) {
     EXPECT_GE(ticksDuringDownload, 8) << "the window thread was blocked during the downloads";
     EXPECT_GE(framesDuringDownload.size(), 3u) << "the spinner did not turn";
     EXPECT_GE(paintsDuringDownload, 2) << "the spinner was not repainted";
+    // Nor afterwards: the clicks and keys are gone, not held for later.
+    QCoreApplication::processEvents();
     EXPECT_EQ(copyClicks, 0);
     EXPECT_TRUE(DIruru->ButtonedEditPrivateKey->text().isEmpty());
 }

@@ -2,6 +2,7 @@
 // enabling rule, the data-file check, the OK/Back confirmation, the visual style, the copy
 // hint and the web page link.
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include "security/core/TextFile.h"
 #include "security/ui/PasswordForms.h"
 #include "security/ui/SecurityDialogs.h"
+#include "tests/device/FakeGenerator.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/LocaleFormat.h"
 #include "ui/VisualStyle.h"
@@ -220,7 +222,11 @@ class TSaveDialogs : public ISecurityDialogs {
 public:
     QString password = "Key-File Password 2026";
     QString savePath;
-    bool ConfirmYesCancel(const QString&) override { return true; }
+    int questions = 0;
+    bool ConfirmYesCancel(const QString&) override {
+        ++questions;
+        return true;
+    }
     int ExecPasswordWindow(QDialog& window) override {
         if (auto* create = dynamic_cast<TPassCreateForm*>(&window)) {
             create->Edit1->setText(password);
@@ -261,6 +267,81 @@ TEST_F(WindowsTest, SaveDuringTheRateAnimationStoresTheFinalRate) {
         EXPECT_DOUBLE_EQ(entry.Percent, c.rate);
     }
     SetSecurityDialogs(nullptr);
+}
+
+// A double click on a button whose handler lets the queue run or opens a window: its
+// second click comes while the first one's handler runs, and is carried out neither then
+// nor afterwards. "Save to File" while the rate bar animates (the handler brings the
+// animation to its end, letting the queue run) asks once; a "Copy" of the wallet panel
+// copies once, with one hint; the device-settings icon opens one settings window.
+TEST_F(WindowsTest, ADoubleClickOnAButtonActsOnce) {
+    auto security = std::make_shared<TSaveDialogs>();
+    security->savePath = QString::fromStdString(zd::DataFile("key.orv").string());
+    SetSecurityDialogs(security);
+    DIruru->show();
+    QCoreApplication::processEvents();
+    int copies = 0;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] { ++copies; });
+    const auto hints = [this] { return std::count(pump->sleeps.begin(), pump->sleeps.end(), 650); };
+    FakeGenerator generator;
+    zd::ScopedSerialPortOverride ports(zd::TSerialPortOverride{{generator.SlavePath()}, false});
+    int settingsShown = 0;
+    bool secondGiven = false;
+    QTimer settingsUser;  // closes the settings window once the second click has come
+    settingsUser.setInterval(2);
+    QObject::connect(&settingsUser, &QTimer::timeout, [&] {
+        if (!MasterGen || !MasterGen->isVisible() || !secondGiven) return;
+        ++settingsShown;
+        MasterGen->reject();
+    });
+    settingsUser.start();
+
+    const struct {
+        const char* name;
+        QAbstractButton* button;
+        std::function<void()> before;
+        std::function<void()> expect;
+    } rows[] = {
+        {"Save to File", DIruru->ButtonSavetoFile,
+         [] {
+             DisplayPrivateKey(kSampleKey, "2026.12.14 09:08:07:654", 99.912345);
+             ASSERT_TRUE(DIruru->RateAnimationRunning());
+         },
+         [&] {
+             EXPECT_EQ(security->questions, 1);
+             EXPECT_EQ(dialogs->messages.size(), 1u);  // the file's "saved"
+         }},
+        {"Copy", DIruru->ButtonCopyAddress,
+         [] {
+             DIruru->ButtonedEditPrivateKey->setText(QString::fromStdString(kSampleKey));
+             ASSERT_FALSE(DIruru->Edit4->text().isEmpty());
+         },
+         [&] {
+             EXPECT_EQ(copies, 1);
+             EXPECT_EQ(hints(), 1);
+             EXPECT_EQ(QGuiApplication::clipboard()->text(), DIruru->Edit4->text());
+         }},
+        {"the device-settings icon", DIruru->SpeedButton2, [] {}, [&] { EXPECT_EQ(settingsShown, 1); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRealDialogs* real = row.button == DIruru->SpeedButton2 ? new TRealDialogs : nullptr;
+        row.before();
+        secondGiven = false;
+        TDoubleClick twice(row.button);
+        twice.QueueSecond();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { secondGiven = true; }, Qt::QueuedConnection);
+        twice.First();
+        EXPECT_TRUE(secondGiven) << "the second click came after the handler";
+        // What was held is carried out now, where it would be.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        delete real;
+        row.expect();
+    }
+    SetSecurityDialogs(nullptr);
+    DestroyMasterGen();
 }
 
 // The footer's icon button runs the generator's device settings: with no generator that

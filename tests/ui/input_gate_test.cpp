@@ -233,6 +233,17 @@ struct TBound {
     }
 };
 
+// A second button in a TInputWindow, below the first, its clicks counted.
+struct TOtherButton {
+    QPushButton* button;
+    int clicks = 0;
+    explicit TOtherButton(TInputWindow& w) : button(new QPushButton(QStringLiteral("Other"), &w.window)) {
+        button->setGeometry(10, 60, 100, 30);
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+};
+
 // Opens a box; while it is open, a timer lets the queue run and Enter comes during that
 // run. True when the box took the Enter (it closed without the fault's bound).
 bool BoxTakesEnterDuringATimersRun(TQtMessagePump& pump) {
@@ -282,7 +293,9 @@ struct TDialogOpenedByAHeldClick {
 // Roads of held input that were seen lost or overtaken. The user's input during a handler
 // reaches its window, in the order given, also when a box or a window that the held input
 // itself opened waits for it; a press gets its release; text follows the focus that held
-// clicks set.
+// clicks set. Input is not carried out where it would repeat a running handler (a second
+// click on its button) or into a window that has gone, nor inside a replayed click's
+// handler.
 TEST(InputGate, HeldInputReachesItsWindowInOrder) {
     TestApp();
     TRealDialogs realBoxes;
@@ -393,6 +406,56 @@ TEST(InputGate, HeldInputReachesItsWindowInOrder) {
              EXPECT_EQ(w.clicks, 0) << "the click ran inside the handler";
              QCoreApplication::processEvents();
              EXPECT_EQ(w.clicks, 1) << "the click was lost";
+         }},
+        {"a second click on a button whose handler lets the queue run, and a click on another one",
+         [&] {
+             TInputWindow w;
+             TOtherButton other(w);
+             bool running = false, given = false;
+             int inside = 0;
+             QObject::connect(other.button, &QPushButton::clicked, [&] { inside += running; });
+             QObject::connect(w.button, &QPushButton::clicked, [&] {
+                 inside += running;
+                 running = true;
+                 Read(pump, [&] {
+                     if (given) return;
+                     given = true;
+                     QueueClick(w.button);
+                     QueueClick(other.button);
+                 });
+                 running = false;
+             });
+             ClickAsTheUser(w.button);
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 1) << "the second click repeated the handler";
+             EXPECT_EQ(other.clicks, 1) << "the click on the other button was lost";
+             EXPECT_EQ(inside, 0);
+         }},
+        {"a click given while a replayed click's handler lets the queue run",
+         [&] {
+             TInputWindow w;
+             TOtherButton other(w);
+             bool running = false;
+             int inside = 0;
+             QObject::connect(other.button, &QPushButton::clicked, [&] { inside += running; });
+             QObject::connect(w.button, &QPushButton::clicked, [&] {
+                 running = true;
+                 Read(pump, [&] { QueueClick(other.button); });
+                 running = false;
+             });
+             Read(pump, [&] { QueueClick(w.button); });
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 1);
+             EXPECT_EQ(other.clicks, 1) << "the click was lost";
+             EXPECT_EQ(inside, 0) << "the click ran inside the replayed click's handler";
+         }},
+        {"a click held for a window that is hidden before it is carried out",
+         [&] {
+             TInputWindow w;
+             Read(pump, [&] { QueueClick(w.button); });
+             w.window.hide();
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.clicks, 0) << "the click was carried out into the hidden window";
          }},
         {"input-method text after a held click",
          [&] {
