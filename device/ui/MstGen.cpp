@@ -232,7 +232,7 @@ void TMasterGen::SendP() {
     const uint64_t run = runEpoch_;
     const int repliesBefore = keyReplies_;
     try {
-        BComPort1.WriteStr("P");
+        Send("P");
     } catch (...) {
         // The device cannot be reached: the link is closed all the same.
         btnDisconnectClick();
@@ -249,7 +249,7 @@ void TMasterGen::StartStreamMode() {
     tailUntil_ = {};
     Receiver.StreamMode = true;
     try {
-        BComPort1.WriteStr("S");
+        Send("S");
     } catch (...) {
         // The device cannot be reached: no run starts, the link is reset and the port's
         // message goes to the caller.
@@ -302,12 +302,24 @@ void TMasterGen::ProgramClosing() {
     if (BComPort1.Connected()) btnDisconnectClick();
 }
 
+void TMasterGen::Send(const std::string& bytes) {
+    BComPort1.WriteStr(bytes);
+    // The device takes every "S" as a command: the first starts its stream, the next one
+    // stops it.
+    for (char c : bytes)
+        if (c == 'S') deviceStreaming_ = !deviceStreaming_;
+}
+
 void TMasterGen::StopStream() {
-    if (!BComPort1.Connected() || !Receiver.StreamMode) return;
+    // What was sent decides, not the receiver's mode: the read that completes a run has
+    // left stream mode before the stop goes out, and a close during that read must still
+    // stop the device.
+    if (!deviceStreaming_ || !BComPort1.Connected()) return;
     try {
-        BComPort1.WriteStr("S");
+        Send("S");
     } catch (const EComPort&) {
         // A device that went away streams no more.
+        deviceStreaming_ = false;
     }
 }
 
@@ -321,10 +333,9 @@ void TMasterGen::EndKeyRun() {
 
 void TMasterGen::StreamTimedOut() {
     if (!Receiver.StreamMode) return;
-    const bool keyRun = keyRun_;
+    // The link's close ends a "Generate" run waiting for this stream.
     btnDisconnectClick();
     Message(kNoConnection);
-    if (keyRun) EndKeyRun();
 }
 
 // --- Handlers --------------------------------------------------------------------------
@@ -379,6 +390,7 @@ bool TMasterGen::btnConnectClick() {
         return true;
     } catch (...) {
         if (BComPort1.Connected()) BComPort1.Close();
+        deviceStreaming_ = false;
         Message(kNoConnection);
         return false;
     }
@@ -389,6 +401,7 @@ void TMasterGen::btnDisconnectClick() {
     // next run's "S" as the stop, and that run would never get its bytes.
     StopStream();
     if (!BComPort1.Close()) return;
+    deviceStreaming_ = false;
     // The link is closed: an interrupted run is dropped and the key lines go with it.
     streamWatchdog_.stop();
     tailUntil_ = {};
@@ -398,11 +411,15 @@ void TMasterGen::btnDisconnectClick() {
     for (QLabel* lamp : {Image1, Image2, Image3}) SetLamp(lamp, false);
     Label6->hide();
     SetFooterCaption(QStringLiteral("Disconnected"));
+    // Whatever closed the link (the device settings, this window's "Disconnect" or close,
+    // the stream's time-out), a "Generate" run waiting for its stream is over: no key is
+    // made from part of a stream, and the button comes back.
+    if (keyRun_) EndKeyRun();
 }
 
 void TMasterGen::SendText(const QString& text) {
     QByteArray bytes = text.toLatin1();
-    BComPort1.WriteStr(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    Send(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void TMasterGen::btnSendClick() {
@@ -500,12 +517,9 @@ void TMasterGen::BComPort1RxChar(int Count) {
 
 void TMasterGen::FinishStreamRun(TRxResult& result) {
     streamWatchdog_.stop();
-    try {
-        if (BComPort1.Connected()) BComPort1.WriteStr("S");
-    } catch (const EComPort&) {
-        // A device that went away cannot be stopped; the run's bytes are complete and
-        // are used all the same (a key run ends with the link closed).
-    }
+    // A device that went away cannot be stopped; the run's bytes are complete and are
+    // used all the same (a key run ends with the link closed).
+    StopStream();
     if (result.FileMode) {
         try {
             const std::string folder = zd::Settings::Instance().GetString("device_random_file_dir", "");

@@ -6,8 +6,9 @@
 // window, a stream run becomes a key or the file "RandomByte.dat". While it waits for the
 // device (the connect pause, a key reply, a retry) or handles what the device sent, the
 // user's clicks and keys are held back and carried out afterwards, in order, never inside
-// (ui/InputGate.h). Closing the link stops a stream that was started ("S"), and the
-// program's close ends a run in progress at once.
+// (ui/InputGate.h). Closing the link stops a stream that was started ("S"; what was sent
+// tells, whatever read is in progress) and ends a "Generate" run waiting for its stream
+// (the button comes back), and the program's close ends a run in progress at once.
 //
 // Pauses come from settings so tests run fast: device_connect_pause_ms (2600),
 // device_reply_wait_ms (400), device_stream_timeout_ms (10000: a stream run that collects
@@ -131,13 +132,17 @@ private:
     void SendText(const QString& text);
     void FinishStreamRun(TRxResult& result);
     void RestartWatchdog();
-    // Sends the stop ("S") when a stream was started and the port is open.
+    // Writes bytes to the device and follows its stream mode by the "S" among them.
+    void Send(const std::string& bytes);
+    // Sends the stop ("S") when the device was told to stream and the port is open.
     void StopStream();
 
     QTimer streamWatchdog_;
     // Until then, input outside stream mode is the tail of a stopped stream.
     std::chrono::steady_clock::time_point tailUntil_{};
     bool keyRun_ = false;
+    // The device streams: it was sent an odd number of "S" since the port opened.
+    bool deviceStreaming_ = false;
     uint64_t runEpoch_ = 0;
     int keyReplies_ = 0;  // key replies handled so far
     uint64_t rxBytesRead_ = 0;

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -54,6 +55,11 @@ bool HoldsLock(pid_t pid, const std::filesystem::path& file) {
             return true;
     }
     return false;
+}
+
+// The markers "M" that a test wrote to the device's line, in what the device got.
+size_t Markers(const std::string& received) {
+    return static_cast<size_t>(std::count(received.begin(), received.end(), 'M'));
 }
 
 class ProgramEndTest : public ::testing::Test {
@@ -278,26 +284,39 @@ TEST_F(ProgramEndTest, ClosingWhileTheServicesNameLookupHangsEndsTheProgram) {
 }
 
 // "Generate" with the hardware generator, closed by the user during its port probes, its
-// pause after connecting and its stream: the program ends at once (long before the pause
-// would have ended), nothing that starts a stream goes to the device after the close, a
-// stream that was started is stopped, and the next start's "Generate" makes a key.
+// pause after connecting, its stream, the read that completes the stream and the stream
+// key's derivation: the program ends at once (long before the pause would have ended),
+// nothing that starts a stream goes to the device after the close, a stream that was
+// started is stopped, no key is shown after the close, and the next start's "Generate"
+// makes a key.
 TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
     auto& settings = zd::Settings::Instance();
     settings.Set("device_stream_timeout_ms", "20000");
     FakeGenerator fake;
     zd::ScopedSerialPortOverride ports(zd::TSerialPortOverride{{fake.SlavePath()}, false});
+    // Generate's queue runs once the stream has all its bytes: the first is the completing
+    // read's, the second the derivation's.
+    int runsAfterTheStream = 0;
+    const auto afterTheStream = [&runsAfterTheStream](int which) {
+        return [&runsAfterTheStream, which] {
+            if (!MasterGen || !MasterGen->KeyRunActive() || MasterGen->Receiver.StreamMode) return false;
+            return ++runsAfterTheStream == which;
+        };
+    };
     const struct {
         const char* name;
         const char* pauseMs;             // the pause after connecting
         std::function<bool()> closeNow;  // looked at as each queue run of Generate begins
-        std::string sentAfterTheClose;
+        std::string received;            // what the device got in all
     } rows[] = {
         {"the port probes", "120000",
          [] { return !DIruru->Button1->isEnabled() && MasterGen && !MasterGen->BComPort1.Connected(); }, ""},
         {"the pause after connecting", "120000",
          [] { return MasterGen && MasterGen->BComPort1.Connected() && !MasterGen->Receiver.StreamMode; }, ""},
         {"the stream", "30",
-         [] { return MasterGen && MasterGen->Receiver.StreamMode && !MasterGen->Receiver.MS.empty(); }, "S"},
+         [] { return MasterGen && MasterGen->Receiver.StreamMode && !MasterGen->Receiver.MS.empty(); }, "SS"},
+        {"the read that completes the stream", "30", afterTheStream(1), "SS"},
+        {"the stream key's derivation", "30", afterTheStream(2), "SS"},
     };
     // Runs the program until its main window closes; start() runs in its message loop.
     auto runProgram = [&](const std::function<void()>& start) {
@@ -310,11 +329,25 @@ TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
         pump->onProcess = nullptr;
         return ended;
     };
+    // What the device has got, once a marker written to the line now has come in behind
+    // everything the program sent before.
+    const auto Marked = [&fake] {
+        const size_t markers = Markers(fake.Received());
+        const int line = ::open(fake.SlavePath().c_str(), O_WRONLY | O_NOCTTY);
+        EXPECT_GE(line, 0);
+        EXPECT_EQ(::write(line, "M", 1), 1);
+        ::close(line);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Markers(fake.Received()) == markers && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fake.Received();
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         settings.Set("device_connect_pause_ms", row.pauseMs);
-        bool closedAtOnce = false, boundHit = false;
-        std::string sentAtTheClose;
+        const std::string before = Marked();
+        runsAfterTheStream = 0;
+        bool closedAtOnce = false, boundHit = false, keyShownAfterTheClose = false;
         std::optional<std::chrono::steady_clock::time_point> closedAt;
         QTimer bound;  // a fault's bound: a run that goes on after the close is ended here
         bound.setSingleShot(true);
@@ -325,11 +358,12 @@ TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
         pump->onProcess = [&] {
             if (closedAt || pump->depth > 0 || !DIruru || !row.closeNow()) return;
             closedAt = std::chrono::steady_clock::now();
-            sentAtTheClose = fake.Received();
             // The title bar's close, taken while Generate lets the queue run.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [&] {
+                    QObject::connect(DIruru->ButtonedEditPrivateKey, &QLineEdit::textChanged,
+                                     [&](const QString& key) { keyShownAfterTheClose |= key.size() == 64; });
                     CloseAsTheUser(*DIruru);
                     closedAtOnce = !DIruru->isVisible();
                     bound.start(60000);
@@ -340,20 +374,11 @@ TEST_F(ProgramEndTest, ClosingDuringGenerateEndsTheProgramAndStopsTheDevice) {
         ASSERT_TRUE(closedAt) << "Generate never reached the point of the close";
         EXPECT_TRUE(closedAtOnce) << "the window stayed after the close";
         EXPECT_FALSE(boundHit) << "the program went on after the close";
+        EXPECT_FALSE(keyShownAfterTheClose) << "the run went on to show its key";
         EXPECT_EQ(result, 0);
         EXPECT_EQ(DIruru, nullptr);
         EXPECT_TRUE(dialogs->messages.empty());
-        // A marker written to the line after the program's end comes to the device behind
-        // everything the program sent.
-        {
-            const int line = ::open(fake.SlavePath().c_str(), O_WRONLY | O_NOCTTY);
-            ASSERT_GE(line, 0);
-            EXPECT_EQ(::write(line, "M", 1), 1);
-            ::close(line);
-        }
-        const std::string expected = sentAtTheClose + row.sentAfterTheClose + "M";
-        ASSERT_TRUE(fake.WaitForReceived(expected.size()));
-        EXPECT_EQ(fake.Received(), expected);
+        EXPECT_EQ(Marked(), before + row.received + "M");
         EXPECT_FALSE(fake.Streaming()) << "the device was left streaming";
 
         // The next start: "Generate" makes a key from the device's stream.

@@ -482,7 +482,10 @@ TEST_F(MasterGenTest, BusyPortIsReportedByConnect) {
     }
 }
 
-TEST_F(MasterGenTest, EnterSendsTheCommandWithCarriageReturn) {
+// Commands typed into the command field: Enter sends the text with a carriage return, only
+// while connected; an "S" sent by hand starts the device's stream, which the link's close
+// stops.
+TEST_F(MasterGenTest, CommandsSentByHand) {
     FakeGenerator::Options options;
     options.silent = true;
     FakeGenerator& fake = Attach(options);
@@ -497,6 +500,13 @@ TEST_F(MasterGenTest, EnterSendsTheCommandWithCarriageReturn) {
     w.Edit1->setText("S");
     w.Edit1KeyPress(enter);  // disconnected: nothing is sent
     EXPECT_EQ(w.Edit1->text(), "S");
+    // A stream started by hand is stopped when the link closes, as one of a run is.
+    ASSERT_TRUE(w.btnConnectClick());
+    w.Edit1->setText("S");
+    w.btnSendClick();
+    w.btnDisconnectClick();
+    ASSERT_TRUE(fake.WaitForReceived(4));
+    EXPECT_EQ(fake.Received(), "P\rSS");
 }
 
 TEST_F(MasterGenTest, StreamOfEqualBytesRatesZero) {
@@ -618,6 +628,88 @@ TEST_F(MasterGenTest, ConsolePortIsNotOfferedNorProbed) {
     DIruru->Button1Click();
     EXPECT_EQ(dialogs->okBackTexts.size(), 1u);                                        // straight to the network path
     EXPECT_EQ(std::ifstream(devDir / "ttyS0").peek(), std::char_traits<char>::eof());  // nothing written
+}
+
+// Every way the link closes during a run ends that run: the device-settings icon (it
+// disconnects the link before it opens the settings window), clicked during Generate's
+// port probes (held, and carried out once the stream has started) or between reads, and
+// the generator window's close during the read that completes a file run. The device is
+// stopped, "Generate" comes back with its indicator stopped, no key or file is made from
+// part of a stream, and the settings window opens as it does outside a run.
+TEST_F(MasterGenTest, ALinkThatClosesDuringARunEndsIt) {
+    const struct {
+        const char* name;
+        std::function<void()> run;  // starts the run and closes the link during it
+        bool settingsOpen;
+    } rows[] = {
+        {"the device-settings icon, clicked during Generate's port probes",
+         [this] {
+             bool given = false;
+             pump->onProcess = [&] {
+                 if (given || pump->depth > 0 || !MasterGen || MasterGen->BComPort1.Connected() ||
+                     DIruru->Button1->isEnabled())
+                     return;
+                 given = true;
+                 QueueClick(DIruru->SpeedButton2);
+             };
+             DIruru->Button1Click();
+             pump->onProcess = nullptr;
+             ASSERT_TRUE(given);
+             EXPECT_TRUE(MasterGen->Receiver.StreamMode) << "the click was carried out inside Generate";
+         },
+         true},
+        {"the device-settings icon, clicked between reads",
+         [] {
+             DIruru->Button1Click();
+             ASSERT_TRUE(WaitFor([] { return !MasterGen->Receiver.MS.empty(); }));
+             ClickAsTheUser(DIruru->SpeedButton2);
+         },
+         true},
+        {"the generator window's close during the read that completes a file run",
+         [this] {
+             TMasterGen& w = MasterGenWindow();
+             w.show();
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(w.btnConnectClick());
+             bool started = false, closed = false;
+             pump->onProcess = [&] {
+                 if (!started || closed || pump->depth > 0 || w.Receiver.StreamMode) return;
+                 closed = true;
+                 QMetaObject::invokeMethod(
+                     &w, [&w] { CloseAsTheUser(w); }, Qt::QueuedConnection);
+             };
+             w.ButtonCreatRandomByteFileClick();
+             started = true;
+             ASSERT_TRUE(WaitFor([&] { return closed && !w.BComPort1.Connected(); }));
+             pump->onProcess = nullptr;
+         },
+         false},
+    };
+    DIruru->show();
+    QCoreApplication::processEvents();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeGenerator& fake = Attach();
+        MasterGenWindow().InitRND();
+        dialogs->modal.clear();
+        dialogs->messages.clear();
+        row.run();
+        EXPECT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 10000)) << "Generate stayed disabled";
+        EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
+        EXPECT_FALSE(MasterGen->KeyRunActive());
+        EXPECT_FALSE(MasterGen->BComPort1.Connected());
+        ASSERT_TRUE(fake.WaitForReceived(2));
+        EXPECT_EQ(fake.Received(), "SS");
+        EXPECT_FALSE(fake.Streaming()) << "the device was left streaming";
+        EXPECT_FALSE(MasterGen->Receiver.StreamMode);
+        EXPECT_TRUE(MasterGen->Receiver.MS.empty());
+        EXPECT_TRUE(KeyField().isEmpty());
+        EXPECT_FALSE(std::filesystem::exists(files_.path() / "RandomByte.dat"));
+        EXPECT_TRUE(dialogs->messages.empty());
+        EXPECT_EQ(dialogs->modal, row.settingsOpen ? std::vector<QDialog*>{MasterGen} : std::vector<QDialog*>{});
+        MasterGen->hide();
+        MasterGen->EndKeyRun();  // the next row starts from a button that works
+    }
 }
 
 // --- Input while the device handlers let the queue run ---------------------------------
@@ -901,6 +993,35 @@ TEST_F(MasterGenTest, TheKeyListOpenedByAHeldClickTakesEscapeDuringTheStream) {
     EXPECT_TRUE(streamingAtClose);
     MasterGen->btnDisconnectClick();
     MasterGen->EndKeyRun();
+}
+
+// A click on "Generate" while it is disabled, during the stream key's derivation (its own
+// handler has long ended), is not carried out afterwards either: one run, one key.
+TEST_F(MasterGenTest, AClickOnTheDisabledGenerateStartsNoSecondRun) {
+    FakeGenerator& fake = Attach();
+    DIruru->show();
+    QCoreApplication::processEvents();
+    int clicks = 0;
+    QObject::connect(DIruru->Button1, &QPushButton::clicked, [&] { ++clicks; });
+    int runsAfterTheStream = 0;  // the completing read's queue run, then the derivation's
+    bool given = false;
+    pump->onProcess = [&] {
+        if (given || pump->depth > 0 || !MasterGen->KeyRunActive() || MasterGen->Receiver.StreamMode) return;
+        if (++runsAfterTheStream < 2) return;
+        given = true;
+        EXPECT_FALSE(DIruru->Button1->isEnabled());
+        QueueClick(DIruru->Button1);
+    };
+    DIruru->Button1Click();
+    ASSERT_TRUE(WaitFor([&] { return given && DIruru->Button1->isEnabled(); }));
+    pump->onProcess = nullptr;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(MasterGen->KeyRunActive());
+    EXPECT_EQ(KeyField().size(), 64);
+    ASSERT_TRUE(fake.WaitForReceived(2));
+    EXPECT_EQ(fake.Received(), "SS");
 }
 
 // A double click on "Generate": its second click comes while the first run lets the queue

@@ -18,7 +18,10 @@
 #include "ScriptedChains.h"
 #include "chains/evm/ui/TokenSearchFormUnit.h"
 #include "chains/key/ChainKey.h"
+#include "device/ui/MstGen.h"
 #include "platform/DataDir.h"
+#include "platform/SerialPorts.h"
+#include "tests/device/FakeGenerator.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ReadWatch.h"
 #include "tests/support/UiTestSupport.h"
@@ -1150,6 +1153,43 @@ TEST_F(WalletWindowTest, OnePressOfMakeTransferIsOneTransfer) {
     EXPECT_TRUE(w.Button6->isEnabled());
     EXPECT_EQ(w.Edit8->text().toStdString(), std::string(64, 'c'));
     w.close();
+}
+
+// Two presses of "Make Transfer" that come while a read of the hardware generator's stream
+// lets the queue run are both held; the first is carried out once the read has ended, and
+// the transfer it starts drops the second with the rest of the input it finds waiting: one
+// press or two, one transfer.
+TEST_F(WalletWindowTest, TwoPressesOfMakeTransferHeldDuringADeviceReadAreOneTransfer) {
+    TDIruru& w = *DIruru;
+    ReadyBitcoinTransfer(*chains);
+    TempDir files;
+    zd::Settings::Instance().Set("device_random_file_dir", files.path().string());
+    FakeGenerator fake;
+    zd::ScopedSerialPortOverride ports(zd::TSerialPortOverride{{fake.SlavePath()}, false});
+    TMasterGen& generator = MasterGenWindow();
+    generator.InitRND();
+    ASSERT_TRUE(generator.btnConnectClick());
+    bool given = false;
+    pump->onProcess = [&] {
+        if (given || pump->depth > 0 || !generator.Receiver.StreamMode || generator.Receiver.MS.empty()) return;
+        given = true;
+        QueueClick(w.Button6);
+        QueueClick(w.Button6);
+    };
+    generator.ButtonCreatRandomByteFileClick();  // a file run: the key field stays
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(given && w.Button6->isEnabled() && chains->Count("btc_sendRawTransaction") > 0) &&
+           std::chrono::steady_clock::now() < bound)
+        QCoreApplication::processEvents();
+    pump->onProcess = nullptr;
+    generator.btnDisconnectClick();
+    // Whatever was still held has been carried out now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(given);
+    EXPECT_EQ(chains->Count("btc_sendRawTransaction"), 1);
+    EXPECT_EQ(std::count(dialogs->messages.begin(), dialogs->messages.end(), "Transaction completed"), 1);
+    DestroyMasterGen();
 }
 
 // "Check Balance" and "Check status" let the queue run between their pauses: a second
