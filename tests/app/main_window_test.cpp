@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "device/ui/MstGen.h"
 #include "platform/DataDir.h"
@@ -301,6 +302,7 @@ TEST_F(WindowsTest, ADoubleClickOnAButtonActsOnce) {
         QAbstractButton* button;
         std::function<void()> before;
         std::function<void()> expect;
+        bool realDialogs = false;  // the window it opens is modal, as the user sees it
     } rows[] = {
         {"Save to File", DIruru->ButtonSavetoFile,
          [] {
@@ -321,11 +323,12 @@ TEST_F(WindowsTest, ADoubleClickOnAButtonActsOnce) {
              EXPECT_EQ(hints(), 1);
              EXPECT_EQ(QGuiApplication::clipboard()->text(), DIruru->Edit4->text());
          }},
-        {"the device-settings icon", DIruru->SpeedButton2, [] {}, [&] { EXPECT_EQ(settingsShown, 1); }},
+        {"the device-settings icon", DIruru->SpeedButton2, [] {}, [&] { EXPECT_EQ(settingsShown, 1); }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TRealDialogs* real = row.button == DIruru->SpeedButton2 ? new TRealDialogs : nullptr;
+        std::optional<TRealDialogs> real;
+        if (row.realDialogs) real.emplace();
         row.before();
         secondGiven = false;
         TDoubleClick twice(row.button);
@@ -337,7 +340,7 @@ TEST_F(WindowsTest, ADoubleClickOnAButtonActsOnce) {
         // What was held is carried out now, where it would be.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        delete real;
+        real.reset();
         row.expect();
     }
     SetSecurityDialogs(nullptr);

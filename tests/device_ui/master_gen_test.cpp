@@ -694,7 +694,7 @@ TEST_F(MasterGenTest, ALinkThatClosesDuringARunEndsIt) {
         dialogs->modal.clear();
         dialogs->messages.clear();
         row.run();
-        EXPECT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); }, 10000)) << "Generate stayed disabled";
+        EXPECT_TRUE(WaitFor([] { return DIruru->Button1->isEnabled(); })) << "Generate stayed disabled";
         EXPECT_FALSE(DIruru->ActivityIndicator1->Animate());
         EXPECT_FALSE(MasterGen->KeyRunActive());
         EXPECT_FALSE(MasterGen->BComPort1.Connected());
